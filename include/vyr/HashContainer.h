@@ -204,7 +204,7 @@ private:
     /// shows in a table that is crowded here though nearly empty.
     bool growthMayHelp(std::uint32_t hash, std::size_t numTaken, std::size_t numEntries) const {
         constexpr std::size_t SMALL_TABLE = 1024;
-        constexpr std::size_t MAX_BUCKETS_PER_ENTRY = 16;
+        constexpr std::size_t MAX_BUCKETS_PER_ENTRY = 32; // Numbered names, such as "p1" to "p9999", take some 20.
         if (m_capacity > SMALL_TABLE + MAX_BUCKETS_PER_ENTRY * numEntries)
             return false;
 

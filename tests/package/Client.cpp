@@ -1,0 +1,20 @@
+#include <vyr/Init.h>
+#include <vyr/ReadWriteMutex.h>
+#include <vyrIO/Environment.h>
+
+#include <filesystem>
+#include <iostream>
+
+// Prints the installation's plug-in folder.
+int main() {
+    // The library must find its files even though it was loaded by a path that no longer leads to it.
+    std::filesystem::current_path("/");
+    vyrCore::init();
+
+    // This compiles and links only if the package brings the library's dependencies along.
+    vyr::ReadWriteMutex mutex;
+    const OpenThreads::ScopedReadLock lock(mutex);
+
+    for (const auto& folder : vyrIO::Environment::instance()->getFilePath(vyrIO::Environment::PLUGIN).getFilePathList())
+        std::cout << folder << '\n';
+}
