@@ -53,6 +53,9 @@ protected:
     VyrString setDebugStrings(Notify::NotifyLevel level, const char* file, int line, const char* function);
     [[nodiscard]] Notify::Modifier push() const { return getNotify()->push(); }
     [[nodiscard]] Notify::Mode end() const { return getNotify()->end(); }
+
+private:
+    static void configure(Notify& notify);
 };
 
 namespace detail {

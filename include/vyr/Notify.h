@@ -212,6 +212,8 @@ protected:
     void str(const std::string& text);
 
 private:
+    friend class Logger;
+
     void apply(Mode::Action action);
     void discardText();
     void endMessage(bool mayThrow);
@@ -224,6 +226,7 @@ private:
     HashTable<std::ostream*, NotifyLevel> m_streams;
     LogStream m_logStream;
     std::atomic<bool> m_isLogOnly = false;
+    bool m_isConfigured = false; ///< By a Logger.
     bool m_throwOnError = false;
     bool m_breakOnError = false;
     std::ostream* m_console;

@@ -29,6 +29,8 @@ public:
     /// 10000 and those that the teardown itself brought to life. Only the first call does anything.
     void shutdown();
 
+    [[nodiscard]] bool isShuttingDown() const { return m_isShuttingDown; }
+
     /// Lists the singletons on the standard error stream.
     void print() const;
 

@@ -1,6 +1,7 @@
 #include <vyr/Logger.h>
 
 #include <vyr/Immortal.h>
+#include <vyr/SingletonManager.h>
 #include <vyrIO/FileSystem.h>
 
 #include "vyr/InstanceSlot.h"
@@ -47,12 +48,15 @@ VyrString firstFreeName(const VyrString& name) {
     }
 }
 
-void openLogFile(Notify& notify) {
-    // A message late in the teardown makes a new Logger, which must not wipe what this process has logged so far.
+/// A message late in the teardown has the log opened again. It then goes on in the file that this process has written.
+void openLogFile(Notify& notify, bool isLate) {
     static Immortal<VyrString> s_lastOpened;
 
-    const VyrString name = readNumber("VYR_LOG_OVERWRITE", 0) != 0 ? readLogName() : firstFreeName(readLogName());
-    if (notify.openLog(name, name == *s_lastOpened))
+    const bool goesOn = isLate && !s_lastOpened->empty();
+    VyrString name = *s_lastOpened;
+    if (!goesOn)
+        name = readNumber("VYR_LOG_OVERWRITE", 0) != 0 ? readLogName() : firstFreeName(readLogName());
+    if (notify.openLog(name, goesOn))
         *s_lastOpened = name;
     else
         std::cerr << "Logger: *** Unable to open logfile: " << name << " ***" << std::endl;
@@ -64,16 +68,26 @@ void openLogFile(Notify& notify) {
 } // namespace
 
 Logger* Logger::instance() {
-    return s_instance.get([] { return new Logger; });
+    Logger* logger = s_instance.get([] { return new Logger; });
+    // A Logger that the teardown brought back outlives the router it was made for.
+    if (Notify& notify = *logger->getNotify(); !notify.m_isConfigured)
+        configure(notify);
+    return logger;
 }
 
 Logger::Logger() : Singleton(ORDER) {
-    Notify& notify = *getNotify();
-    notify.setThrowOnError(readNumber("VYR_THROW_ON_ERROR", 1) != 0);
-    notify.setBreakOnError(readNumber("VYR_BREAK_ON_ERROR", 0) != 0);
+    configure(*getNotify());
+}
+
+void Logger::configure(Notify& notify) {
+    // Late in the teardown nobody is left to catch an Error, nor to turn throwing off again.
+    const bool isLate = SingletonManager::instance()->isShuttingDown();
+    notify.setThrowOnError(!isLate && readNumber("VYR_THROW_ON_ERROR", 1) != 0);
+    notify.setBreakOnError(!isLate && readNumber("VYR_BREAK_ON_ERROR", 0) != 0);
     if (readNumber("VYR_LOG_ENABLE", 0) != 0)
-        openLogFile(notify);
+        openLogFile(notify, isLate);
     notify.setNotifyLevel(readLevel("VYR_OUTPUT_LEVEL", Notify::NOTIFY_WARNING));
+    notify.m_isConfigured = true;
 }
 
 Logger::~Logger() {

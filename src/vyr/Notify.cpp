@@ -131,10 +131,8 @@ bool Notify::setStreamNotifyLevel(std::ostream* stream, NotifyLevel level) {
 }
 
 bool Notify::openLog(const VyrString& fileName, bool append) {
-    if (!m_logStream.open(fileName, append)) {
-        m_logStream.clear(); // Its other outputs go on without the file.
+    if (!m_logStream.open(fileName, append))
         return false;
-    }
     m_logStream.appendOutputMode(LogStream::TO_FILE);
     return true;
 }
@@ -209,6 +207,7 @@ void Notify::endMessage(bool mayThrow) {
     const bool isLogOnly = m_isLogOnly.exchange(false, std::memory_order_relaxed);
     discardText();
     popPrintSelection(level);
+    m_logStream.clear(); // A file that would not open, or a callback that threw, does not silence it for good.
 
     if (level == NOTIFY_ERROR && mayThrow && (m_throwOnError || m_breakOnError)) {
         writeToStreams(level, text);

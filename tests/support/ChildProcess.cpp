@@ -7,20 +7,27 @@ namespace vyr::test {
 
 namespace {
 
-/// GoogleTest keeps quiet in a child, so its failures are passed on by hand.
-[[noreturn]] void exitWithVerdict() {
+/// GoogleTest keeps quiet in a child, so its failures are passed on by hand. Those from before the body are the
+/// parent's to judge.
+[[noreturn]] void runAndExit(const std::function<void()>& body) {
     const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
-    for (int i = 0; i < result.total_part_count(); ++i) {
-        if (result.GetTestPartResult(i).failed())
+    const int firstOwnPart = result.total_part_count();
+    body();
+
+    int status = EXIT_SUCCESS;
+    for (int i = firstOwnPart; i < result.total_part_count(); ++i) {
+        if (result.GetTestPartResult(i).failed()) {
             std::cerr << result.GetTestPartResult(i) << '\n';
+            status = EXIT_FAILURE;
+        }
     }
-    std::exit(result.Failed() ? EXIT_FAILURE : EXIT_SUCCESS);
+    std::exit(status);
 }
 
 } // namespace
 
 void inFreshProcess(const std::function<void()>& body, const testing::Matcher<const std::string&>& errorOutput) {
-    EXPECT_EXIT((body(), exitWithVerdict()), testing::ExitedWithCode(EXIT_SUCCESS), errorOutput);
+    EXPECT_EXIT(runAndExit(body), testing::ExitedWithCode(EXIT_SUCCESS), errorOutput);
 }
 
 } // namespace vyr::test

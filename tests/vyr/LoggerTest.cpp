@@ -74,21 +74,26 @@ TEST(Logger, NumbersTheLogPastEveryNameThatIsTaken) {
     EXPECT_EQ(std::filesystem::file_size("log.0001"), 3u);
 }
 
-TEST(Logger, OverwritesAnEarlierRunsLogButNotItsOwn) {
-    struct LastWord : Singleton {
-        LastWord() : Singleton(9999) {}
-        void shutdown() override { VYR_INFO() << "last"; }
-        std::string getClassName() const override { return "LastWord"; }
-    };
+/// Logs an Error when it is shut down.
+struct LastWord : Singleton {
+    using Singleton::Singleton;
+    void shutdown() override { VYR_ERROR() << getPriority(); }
+    std::string getClassName() const override { return "LastWord"; }
+};
 
+TEST(Logger, OneRunIsOneFileToTheEndOfItsTeardown) {
     const test::TempFolder folder;
-    folder.write("run.txt", "an earlier run");
-    test::inFreshProcess([] {
-        set({{"VYR_LOG_ENABLE", "1"}, {"VYR_LOG_OVERWRITE", "1"}, {"VYR_LOG_FILE", "\"run.txt\""}});
-        VYR_DEBUG() << "first";
-        new LastWord;
-    });
-    EXPECT_THAT(folder.read("run.txt"), MatchesRegex(TIME + "first\n" + TIME + "last\n"));
+    for (const std::string overwrite : {"1", "0"}) {
+        folder.write("run", "an earlier run");
+        test::inFreshProcess([&] {
+            set({{"VYR_LOG_ENABLE", "1"}, {"VYR_LOG_OVERWRITE", overwrite}, {"VYR_LOG_FILE", "\"run\""}});
+            VYR_DEBUG() << "first";
+            for (const int order : {10001, 10000, 9999})
+                new LastWord(order);
+        });
+        EXPECT_THAT(folder.read(overwrite == "1" ? "run" : "run.0001"),
+                    MatchesRegex(TIME + "first\n" + TIME + "10001\n" + TIME + "10000\n" + TIME + "9999\n"));
+    }
 }
 
 TEST(Logger, CarriesOnWithoutALogThatCannotBeOpened) {

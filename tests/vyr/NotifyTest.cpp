@@ -104,9 +104,13 @@ TEST_F(NotifyTest, LevelsWithoutANameAreRoutedByTheirNumber) {
     EXPECT_EQ(console.str(), "7 8 1000000 ");
 }
 
-TEST_F(NotifyTest, TheLogStreamGoesOnWhenItsFileCannotBeOpened) {
+TEST_F(NotifyTest, TheLogStreamGoesOnAfterAFailure) {
     EXPECT_FALSE(notify.openLog("/no/such/folder/log"));
     EXPECT_FALSE(notify.logStream().isActive(LogStream::TO_FILE));
+    const auto collect = notify.logStream().getCallback();
+    notify.logStream().setCallback([](const char*, unsigned) { throw std::runtime_error("full"); });
+    notify.info("lost");
+    notify.logStream().setCallback(collect);
     notify.info("heard");
     EXPECT_EQ(s_log, "heard");
 }
