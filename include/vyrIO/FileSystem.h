@@ -39,7 +39,7 @@ public:
     /// Whether the text begins with a separator or with a drive, such as "C:".
     [[nodiscard]] static bool isAbsolute(const VyrString& path);
 
-    /// The path from the root, with "." and ".." folded by their text alone. The file need not exist. A relative path
+    /// The path from the root, with "." and ".." folded. The file need not exist. A relative path
     /// stays relative when the current folder has been removed.
     [[nodiscard]] static VyrString getAbsolutePath(const VyrString& path);
 

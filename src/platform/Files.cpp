@@ -21,8 +21,7 @@ std::string locateLibraryFolder() {
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&locateLibraryFolder), &info))
         return {};
-    std::error_code error;
-    return std::filesystem::canonical(info.dli_fname, error).parent_path();
+    return std::filesystem::path(realPath(info.dli_fname).value_or("")).parent_path();
 }
 
 // The loader may know the library by a relative path, which is good only until the program changes its folder.
@@ -44,6 +43,12 @@ std::optional<FileStatus> fileStatus(const std::string& path) {
 bool isLink(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+    std::error_code error;
+    const std::string real = std::filesystem::canonical(path, error);
+    return error ? std::nullopt : std::optional(real);
 }
 
 bool mayRead(const std::string& path) {

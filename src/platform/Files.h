@@ -22,6 +22,9 @@ std::optional<FileStatus> fileStatus(const std::string& path);
 /// Also true for a link that leads nowhere.
 bool isLink(const std::string& path);
 
+/// Absolute, and with every link followed. Nothing when the path leads nowhere.
+std::optional<std::string> realPath(const std::string& path);
+
 // Whether this process has the right to.
 bool mayRead(const std::string& path);
 bool mayWrite(const std::string& path);

@@ -24,6 +24,12 @@ VyrString native(const VyrString& path) {
     return FileSystem::convertToNativeFilePath(path);
 }
 
+/// The root is the empty text here. Going up from a link leads to the parent of its target.
+std::string parentOf(const std::string& folder) {
+    const std::string real = platform::isLink(folder) ? platform::realPath(folder).value_or(folder) : folder;
+    return real.substr(0, real.rfind('/'));
+}
+
 /// Takes a native path that begins at the root.
 VyrString foldPoints(const std::string& path) {
     vyr::Vector<std::string> segments;
@@ -32,7 +38,7 @@ VyrString foldPoints(const std::string& path) {
     VyrString folded;
     for (const std::string& segment : segments) {
         if (segment == "..")
-            folded.erase(folded.empty() ? 0 : folded.rfind('/'));
+            folded = parentOf(folded);
         else if (!segment.empty() && segment != ".")
             folded.append(FileSystem::PATH_SEPARATOR).append(segment);
     }
@@ -149,11 +155,12 @@ bool FileSystem::scan(const VyrString& folder, vyr::Callback1<const VyrString&> 
 
 std::size_t FileSystem::getFilesInDirectory(vyr::Vector<VyrString>& result, const VyrString& folder,
                                             const VyrString& pattern) {
-    // The folder may be one that an earlier call left in the result.
+    // Copied, since either may be something that an earlier call left in the result.
     const VyrString scanned = folder.empty() ? "./" : folder;
+    const VyrString wanted = pattern;
     result.clear(vyr::Container::ADAPTIVE_SHRINK);
     const auto collect = [&](const VyrString& path) { result.push_back(path); };
-    scan(scanned, collect, pattern);
+    scan(scanned, collect, wanted);
     return result.size();
 }
 

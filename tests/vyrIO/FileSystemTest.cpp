@@ -65,6 +65,11 @@ TEST(FileSystem, MakesPathsAbsolute) {
     for (const auto& [path, expected] : cases)
         EXPECT_EQ(FileSystem::getAbsolutePath(path), expected) << path;
 
+    fs::create_directories("real/bin");
+    fs::create_symlink("real/bin", "link");
+    EXPECT_EQ(FileSystem::getAbsolutePath("link/x/.."), folder.path() + "/link");
+    EXPECT_EQ(FileSystem::getAbsolutePath("link/../x"), folder.path() + "/real/x");
+
     // The current folder may be long, and a backslash in it is part of its name.
     const std::string deep = std::string(250, 'd') + "/" + std::string(250, 'e') + "\\f";
     const std::string file = folder.write(deep + "/file");
