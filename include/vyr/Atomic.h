@@ -7,19 +7,19 @@
 
 // Sequentially consistent operations on plain words. Each returns the value held before, unless it says otherwise.
 extern "C" {
-VYR_EXPORT std::uint32_t apr_atomic_add32(std::uint32_t* word, std::uint32_t value);
-VYR_EXPORT void apr_atomic_sub32(std::uint32_t* word, std::uint32_t value);
-VYR_EXPORT std::uint32_t apr_atomic_inc32(std::uint32_t* word);
+VYR_EXPORT std::uint32_t apr_atomic_add32(volatile std::uint32_t* word, std::uint32_t value);
+VYR_EXPORT void apr_atomic_sub32(volatile std::uint32_t* word, std::uint32_t value);
+VYR_EXPORT std::uint32_t apr_atomic_inc32(volatile std::uint32_t* word);
 
 /// Returns the value after, which is 0 exactly when the word became 0.
-VYR_EXPORT std::uint32_t apr_atomic_dec32(std::uint32_t* word);
+VYR_EXPORT std::uint32_t apr_atomic_dec32(volatile std::uint32_t* word);
 
-VYR_EXPORT void apr_atomic_set32(std::uint32_t* word, std::uint32_t value);
-VYR_EXPORT std::uint32_t apr_atomic_read32(std::uint32_t* word);
-VYR_EXPORT std::uint32_t apr_atomic_xchg32(std::uint32_t* word, std::uint32_t value);
+VYR_EXPORT void apr_atomic_set32(volatile std::uint32_t* word, std::uint32_t value);
+VYR_EXPORT std::uint32_t apr_atomic_read32(volatile std::uint32_t* word);
+VYR_EXPORT std::uint32_t apr_atomic_xchg32(volatile std::uint32_t* word, std::uint32_t value);
 
 /// Stores `with` if the word equals `cmp`.
-VYR_EXPORT std::uint32_t apr_atomic_cas32(std::uint32_t* word, std::uint32_t with, std::uint32_t cmp);
+VYR_EXPORT std::uint32_t apr_atomic_cas32(volatile std::uint32_t* word, std::uint32_t with, std::uint32_t cmp);
 VYR_EXPORT void* apr_atomic_casptr(void** word, void* with, const void* cmp);
 }
 

@@ -16,7 +16,8 @@ namespace vyr {
 /// Holds threads back until a given number of them have arrived. It can be used again at once.
 class VYR_EXPORT Barrier {
 public:
-    explicit Barrier(LockType type = LockType::SPIN, int numThreads = 0);
+    Barrier() : Barrier(LockType::SPIN, 0) {}
+    Barrier(LockType type, int numThreads);
 
     /// A copy is a new barrier of the same form and number, with nobody waiting.
     Barrier(const Barrier& other);

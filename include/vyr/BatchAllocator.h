@@ -9,7 +9,8 @@ namespace vyr {
 /// Blocks are never freed one by one: they all go with clear() or with the allocator. It does not lock.
 class VYR_EXPORT BatchAllocator : public ByteAllocator {
 public:
-    explicit BatchAllocator(const char* name = "BatchAllocator", std::uint32_t chunkSize = MIN_CHUNK_SIZE);
+    BatchAllocator() : BatchAllocator("BatchAllocator", MIN_CHUNK_SIZE) {}
+    BatchAllocator(const char* name, std::uint32_t chunkSize);
 
     /// A copy holds none of the source's blocks, only a fresh chunk of the size that the source would make next.
     BatchAllocator(const BatchAllocator& other);

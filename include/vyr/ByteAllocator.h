@@ -31,7 +31,8 @@ public:
 
     [[nodiscard]] const char* getName() const { return "AllocatorNameOnlyAvaiableInDebugBuild"; }
 
-    /// A container introduces itself to its allocator once, when it is constructed.
+    /// A container introduces itself once, when it is constructed. Copying a container assigns its allocator, so one
+    /// that remembers its container must not let an assignment overwrite that.
     void setContainer(Container* /*container*/) {}
 
     void swap(ByteAllocator& /*other*/) {}

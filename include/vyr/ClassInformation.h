@@ -10,7 +10,8 @@ namespace vyrStream {
 ///
 /// "void ns::C::m(int a)" has the namespace ns, the class C and the method m. Parts that are missing stay empty.
 struct VYR_EXPORT ClassInformation {
-    explicit ClassInformation(const char* signature = nullptr);
+    ClassInformation() = default;
+    explicit ClassInformation(const char* signature);
 
     /// The class, qualified by its namespace if it has one.
     [[nodiscard]] std::string getClassType() const;

@@ -13,7 +13,8 @@ class Monitor;
 /// A wait ends only on a signal or a broadcast that came after it began, or when its time is up.
 class VYR_EXPORT Condition {
 public:
-    explicit Condition(LockType type = LockType::SPIN);
+    Condition() : Condition(LockType::SPIN) {}
+    explicit Condition(LockType type);
 
     /// A copy is a new condition of the same form, with nobody waiting.
     Condition(const Condition& other);

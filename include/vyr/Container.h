@@ -8,7 +8,8 @@ namespace vyr {
 /// What the arrays and the hash tables have in common, whatever their elements: a buffer and two counts.
 ///
 /// It is also how an allocator sees the container it serves. The derived container owns the buffer. No container
-/// locks.
+/// locks, and none may be used by the constructor or destructor of one of its own elements: take such an element out
+/// before you erase it.
 class Container {
 public:
     /// What clear() does with the buffer.

@@ -17,7 +17,8 @@ class EventT {
 public:
     using CallbackList = VectorPOD<const CallbackType*>;
 
-    explicit EventT(const Name& name = "Event") : m_name(name) {}
+    EventT() : EventT("Event") {}
+    explicit EventT(const Name& name) : m_name(name) {}
 
     /// Added during a trigger, it is still called by that trigger. Added twice, it is called twice.
     void addCallback(const CallbackType* callback) { m_callbacks.push_back(callback); }
@@ -38,7 +39,10 @@ public:
             --m_next;
     }
 
-    void removeAllCallbacks() { m_callbacks.clear(Container::ADAPTIVE_SHRINK); }
+    void removeAllCallbacks() {
+        m_callbacks.clear(Container::ADAPTIVE_SHRINK);
+        m_next = 0;
+    }
 
     [[nodiscard]] bool containsCallback(const CallbackType* callback) const {
         return indexOf(callback) != m_callbacks.size();

@@ -30,7 +30,7 @@ class HashContainer : public Container {
     enum class State : std::uint32_t { EMPTY, ERASED, USED };
 
     struct Bucket {
-        Entry entry{};
+        Entry entry = Entry();
         State state = State::EMPTY;
     };
 
@@ -107,7 +107,7 @@ public:
         if (position.m_index >= m_capacity || buckets()[position.m_index].state != State::USED)
             return false;
         --m_size;
-        vacate(buckets()[position.m_index], State::ERASED);
+        buckets()[position.m_index] = {Entry(), State::ERASED};
         return true;
     }
 
@@ -127,7 +127,7 @@ public:
         m_size = 0;
         m_maxProbeLength = 0;
         for (Bucket& bucket : buckets())
-            vacate(bucket, State::EMPTY);
+            bucket = Bucket();
     }
 
     /// Spreads the entries over at least this many buckets.
@@ -155,11 +155,6 @@ private:
             return entry;
         else
             return entry.key;
-    }
-
-    /// The old entry dies only once the bucket is in order, since its destructor may look into the table.
-    static void vacate(Bucket& bucket, State state) {
-        [[maybe_unused]] const Bucket old = std::exchange(bucket, Bucket{Entry(), state});
     }
 
     std::span<Bucket> buckets() const { return {static_cast<Bucket*>(m_buffer), m_capacity}; }

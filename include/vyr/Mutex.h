@@ -16,7 +16,8 @@ namespace vyr {
 /// A lock to be held through std::lock_guard. A failure of the platform form ends the process.
 class VYR_EXPORT Mutex {
 public:
-    explicit Mutex(LockType type = LockType::SPIN);
+    Mutex() : Mutex(LockType::SPIN) {}
+    explicit Mutex(LockType type);
 
     /// A copy is a new, unlocked mutex of the same form.
     Mutex(const Mutex& other);
@@ -41,7 +42,8 @@ private:
 /// thread 0, so it does not keep them apart.
 class VYR_EXPORT ReentrantMutex {
 public:
-    explicit ReentrantMutex(LockType type = LockType::PLATFORM);
+    ReentrantMutex() : ReentrantMutex(LockType::PLATFORM) {}
+    explicit ReentrantMutex(LockType type);
 
     /// A copy is a new, unlocked mutex of the same form.
     ReentrantMutex(const ReentrantMutex& other);

@@ -21,10 +21,10 @@ public:
     [[nodiscard]] bool hasTail() const { return m_tail != nullptr; }
 
     /// The first name.
-    [[nodiscard]] const Name& root() const { return m_head; }
+    [[nodiscard]] Name root() const { return m_head; }
 
     /// The last name.
-    [[nodiscard]] const Name& back() const;
+    [[nodiscard]] Name back() const;
 
     /// The path without its first name.
     [[nodiscard]] Path tail() const { return m_tail ? *m_tail : Path(); }
@@ -39,6 +39,7 @@ public:
 
     /// Joins with a point. A name with points in it adds several names.
     Path operator+(const char* text) const;
+    Path operator+(const std::string& text) const { return *this + text.c_str(); }
     Path operator+(const Name& name) const { return *this + name.c_str(); }
     Path operator+(const Path& other) const { return empty() ? other : *this + other.c_str(); }
 

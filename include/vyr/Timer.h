@@ -11,7 +11,9 @@ namespace vyr {
 /// The length of a tick is known once vyrCore::init() has run; until then times come out negative.
 class VYR_EXPORT Timer {
 public:
-    explicit Timer(bool startNow = false) {
+    Timer() = default;
+
+    explicit Timer(bool startNow) {
         if (startNow)
             start();
     }

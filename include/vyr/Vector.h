@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <type_traits>
@@ -18,7 +19,7 @@ namespace detail {
 
 /// Keeps a literal 0 an index where an operation takes either an index or an iterator.
 template <typename Pointer, typename T>
-concept PointerTo = std::is_pointer_v<Pointer> && std::is_convertible_v<Pointer, const T*>;
+concept PointerTo = std::is_same_v<Pointer, T*> || std::is_same_v<Pointer, const T*>;
 
 } // namespace detail
 
@@ -49,6 +50,11 @@ public:
     Vector(Iterator first, Iterator last, const Allocator& allocator = Allocator()) : Vector(allocator) {
         VYR_ASSERT(first <= last);
         insert(end(), first, last);
+    }
+
+    Vector(std::initializer_list<T> elements) : Vector() {
+        reserve(elements.size());
+        insert(end(), elements.begin(), elements.end());
     }
 
     Vector(const Vector& other) : Vector() { *this = other; }
@@ -277,7 +283,6 @@ private:
             reallocate(saturatingSum(needed, needed));
     }
 
-    /// The size drops first, so that an element's destructor never finds a dead element in the array.
     void truncate(std::size_t count) { std::destroy(begin() + count, begin() + std::exchange(m_size, count)); }
 
     void shrinkTo(std::size_t count) {

@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -21,6 +22,13 @@ public:
     template <typename String>
     VyrString(String&& text) requires std::same_as<std::remove_cvref_t<String>, std::string>
         : std::string(std::forward<String>(text)) {}
+
+    /// The assignments of std::string that no conversion stands in for.
+    template <typename Text>
+    VyrString& operator=(Text text) requires std::same_as<Text, char> || std::same_as<Text, std::string_view> {
+        std::string::operator=(text);
+        return *this;
+    }
 
     /// Numbers are written in the C locale, whichever one the program has set.
     [[nodiscard]] static VyrString format(const char* format, ...) VYR_PRINTF(1, 2);

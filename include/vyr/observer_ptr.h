@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vyr/Referenced.h>
+#include <vyr/ref_ptr.h>
 
 namespace vyr {
 
@@ -12,13 +12,16 @@ class observer_ptr : public Observer {
 public:
     observer_ptr() = default;
     observer_ptr(T* object) { reset(object); }
+
+    template <typename Derived>
+    observer_ptr(const ref_ptr<Derived>& object) requires std::convertible_to<Derived*, T*>
+        : observer_ptr(object.get()) {}
+
     observer_ptr(const observer_ptr& other) : observer_ptr(other.m_object) {}
     ~observer_ptr() override { reset(); }
 
-    observer_ptr& operator=(const observer_ptr& other) { return *this = other.m_object; }
-
-    observer_ptr& operator=(T* object) {
-        reset(object);
+    observer_ptr& operator=(const observer_ptr& other) {
+        reset(other.m_object);
         return *this;
     }
 

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace vyrCFG {
 
@@ -118,14 +120,13 @@ void ValidKey(const std::string& key) {
 }
 
 void tokenizer(const std::string& text, const std::string& delimiter, vyr::Vector<std::string>& tokens) {
-    std::size_t begin = 0;
-    while (true) {
-        const std::size_t end = delimiter.empty() ? std::string::npos : text.find(delimiter, begin);
-        tokens.push_back(text.substr(begin, end - begin));
-        if (end == std::string::npos)
-            return;
-        begin = end + delimiter.size();
+    // Collected apart, since the text or the delimiter may be one of the tokens.
+    std::vector<std::string> pieces;
+    for (std::size_t begin = 0, end = 0; end != std::string::npos; begin = end + delimiter.size()) {
+        end = delimiter.empty() ? std::string::npos : text.find(delimiter, begin);
+        pieces.push_back(text.substr(begin, end - begin));
     }
+    std::move(pieces.begin(), pieces.end(), std::back_inserter(tokens));
 }
 
 } // namespace vyrCFG

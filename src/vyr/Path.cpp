@@ -57,7 +57,7 @@ void Path::init(const char* text) {
         *this = s_cache->intern(rest);
 }
 
-const Name& Path::back() const {
+Name Path::back() const {
     const Path* node = this;
     while (node->m_tail)
         node = node->m_tail;

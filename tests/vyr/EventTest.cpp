@@ -1,4 +1,5 @@
 #include <vyr/Event.h>
+#include <vyr/HashTable.h>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,10 @@ TEST_F(EventTest, RemovalsDuringATriggerSkipNobodyElse) {
     event.removeAllCallbacks();
     add({&a, &b, &remover, &c});
     EXPECT_EQ(fire(), "abc");
+
+    const Callback replacer([&] { event.removeAllCallbacks(), event.addCallback(&b); });
+    add({&replacer, &c});
+    EXPECT_EQ(fire(), "acb");
 }
 
 TEST_F(EventTest, AnEmptyCallbackEndsTheTrigger) {
@@ -76,7 +81,8 @@ TEST_F(EventTest, EveryCallbackGetsTheWholeArgument) {
     update.addCallback(&append);
     update.addCallback(&append);
 
-    Event1<std::string> copy = update;
+    HashTable<int, Event1<std::string>> events;
+    Event1<std::string>& copy = events.insert(1, update)->value;
     copy.trigger(std::string("text"));
     EXPECT_EQ(trace, "texttext");
     EXPECT_EQ(copy.getName(), "UpdateEvent");

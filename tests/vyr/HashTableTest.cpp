@@ -125,7 +125,7 @@ TEST(HashTable, ADenseRunOfHashesDoesNotExhaustMemory) {
     EXPECT_TRUE(std::all_of(keys.begin(), keys.end(), [&](const std::string& key) { return set.contains(key); }));
 }
 
-TEST(HashTable, ClearsReservesAndCopiesToTheStatedCapacities) {
+TEST(HashTable, FollowsItsCapacityRules) {
     using Set = HashSet<std::uint32_t, IdentityHash>;
     const auto capacityAfterClear = [](std::uint32_t numKeys, Container::ClearPolicy policy) {
         Set set;

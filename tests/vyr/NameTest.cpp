@@ -66,7 +66,7 @@ TEST(Path, SplitsAtPoints) {
 
 TEST(Path, JoinsAndServesAsAKey) {
     HashSet<std::pair<Path, Name>> set;
-    for (const Path& path : {Path("a.b") + Path("c.d"), Path("a.b") + Name("c.d"), Path("a") + "b.c.d",
+    for (const Path& path : {Path("a.b") + Path("c.d"), Path("a.b") + Name("c.d"), Path("a") + "b.c" + VyrString("d"),
                              Path() + Path("a.b.c.d"), Path() + Name("a.b.c.d")})
         set.insert({path, "x"});
     EXPECT_EQ(set.size(), 1u);

@@ -19,7 +19,7 @@ struct Node : Referenced {
 
 TEST(Referenced, DiesWithItsLastReference) {
     ref_ptr<Node> node = new Node;
-    const observer_ptr<Node> observer = node.get();
+    const observer_ptr<Node> observer = node;
     ref_ptr<const Referenced> base = node;
     node = node.get();
     EXPECT_EQ(node->getReferenceCount(), 2);

@@ -34,6 +34,7 @@ TEST(VyrString, HasAFewMoreOperations) {
     EXPECT_EQ(VyrString("a.b.c").replace(".", ".."), "a..b..c");
     EXPECT_EQ(VyrString("ab").replace("", "-"), "-a-b-");
     EXPECT_EQ(VyrString("abc").replace(0, 2, "x"), "xc");
+    EXPECT_EQ(VyrString() = std::string_view("view"), "view");
 }
 
 TEST(PyString, ListsAreLibraryArrays) {
@@ -124,10 +125,10 @@ TEST(ConfigStrings, AnInvalidKeyThrowsItsReason) {
 }
 
 TEST(ConfigStrings, TokenizerAppendsEveryPiece) {
-    Vector<std::string> tokens;
-    vyrCFG::tokenizer("a:b::c::", "::", tokens);
+    Vector<std::string> tokens{"a:b::c::"};
+    vyrCFG::tokenizer(tokens[0], "::", tokens);
     vyrCFG::tokenizer("whole", "", tokens);
-    EXPECT_THAT(tokens, ElementsAre("a:b", "c", "", "whole"));
+    EXPECT_THAT(tokens, ElementsAre("a:b::c::", "a:b", "c", "", "whole"));
 }
 
 TEST(ConfigStrings, RandomNumbersFillTheirInterval) {
