@@ -14,6 +14,7 @@ write_basic_package_version_file(package/vyrCoreConfigVersion.cmake COMPATIBILIT
 install(FILES
     "${PROJECT_BINARY_DIR}/package/vyrCoreConfig.cmake"
     "${PROJECT_BINARY_DIR}/package/vyrCoreConfigVersion.cmake"
+    cmake/vyrAddPlugin.cmake
     DESTINATION "${package_folder}")
 
 cmake_path(RELATIVE_PATH CMAKE_INSTALL_FULL_INCLUDEDIR BASE_DIRECTORY "${CMAKE_INSTALL_FULL_LIBDIR}"

@@ -29,6 +29,8 @@ struct VYR_EXPORT ThreadState {
 
     const int id;
     const ref_ptr<Notify::ThreadData> notifyData = new Notify::ThreadData;
+    bool isRebindEnabled = true; ///< See Object::setEnableRebind().
+    int loadDepth = 0;           ///< How many loads of descriptions are under way.
 };
 
 } // namespace vyr

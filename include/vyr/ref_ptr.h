@@ -41,6 +41,13 @@ public:
     void reset(T* object = nullptr) { *this = object; }
     void swap(ref_ptr& other) noexcept { std::swap(m_object, other.m_object); }
 
+    /// Lets go of the object without deleting it, so that a factory can return it as it would a new one.
+    [[nodiscard]] T* release() {
+        if (m_object)
+            m_object->unreference_nodelete();
+        return std::exchange(m_object, nullptr);
+    }
+
     [[nodiscard]] T* get() const { return m_object; }
     T& operator*() const { return *m_object; }
     T* operator->() const { return m_object; }

@@ -25,6 +25,9 @@ public:
     /// For shutdown() and for the destructor, which may come without it. Copies and successors are not affected.
     void forget(T* instance) { m_instance.compare_exchange_strong(instance, nullptr, std::memory_order_acq_rel); }
 
+    /// Empties the slot, and returns what it held.
+    T* take() { return m_instance.exchange(nullptr, std::memory_order_acq_rel); }
+
 private:
     std::atomic<T*> m_instance = nullptr;
     SpinLock m_creationLock;
