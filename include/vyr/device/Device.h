@@ -1,0 +1,49 @@
+#pragma once
+
+#include <vyr/object/Component.h>
+#include <vyrData/format/AbstractFormat.h>
+
+namespace vyr {
+
+/// A place where data lives and tasks run. It has a byte order, and a format that it prefers for each type.
+class VYR_EXPORT Device : public Component {
+public:
+    enum Type : std::int32_t { CPU = 0, OPENGL = 2, REMOTE = 4, GROUP = 5 };
+
+    /// Peers exchange these numbers.
+    enum ByteOrder : std::int32_t { LITTLE_ENDIAN_ORDER = 0, BIG_ENDIAN_ORDER = 1, UNKNOWN_ORDER = 2 };
+
+    [[nodiscard]] static Model* ClassModel();
+
+    Device(const Name& name, Type type, const VyrString& implementationName, ByteOrder byteOrder);
+    Device(const Device&) = default;
+    Device& operator=(const Device&) = default;
+
+    [[nodiscard]] Type getType() const { return m_type; }
+
+    /// The implementation name, such as "CPU".
+    [[nodiscard]] const VyrString& getTypeName() const { return m_implementationName; }
+
+    [[nodiscard]] ByteOrder getByteOrder() const { return m_byteOrder; }
+
+    void setTypeFormat(const vyrData::AbstractType* type, const vyrData::AbstractFormat* format);
+
+    /// An Error when there is no such format.
+    void setTypeFormat(const VyrString& typeName, const VyrString& formatName);
+
+    /// The type's default format, unless another has been set.
+    [[nodiscard]] const vyrData::AbstractFormat* getTypeFormat(const vyrData::AbstractType* type) const;
+
+protected:
+    ~Device() override = default;
+
+    void setByteOrder(ByteOrder byteOrder) { m_byteOrder = byteOrder; }
+
+private:
+    Type m_type;
+    VyrString m_implementationName;
+    ByteOrder m_byteOrder;
+    HashTable<const vyrData::AbstractType*, const vyrData::AbstractFormat*> m_typeFormats;
+};
+
+} // namespace vyr

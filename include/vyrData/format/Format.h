@@ -1,0 +1,60 @@
+#pragma once
+
+#include <vyrData/format/AbstractFormat.h>
+#include <vyrData/format/ByteSwap.h>
+
+#include <algorithm>
+#include <memory>
+#include <type_traits>
+
+namespace vyrData {
+
+/// The format whose elements are Ts.
+///
+/// Values in the object tree outlive the static objects of a program and of its plug-ins, so make it Immortal:
+///
+///     vyr::Immortal<vyrData::Format<Colour>> s_colour("Colour", "32bit", vyrData::Swap4x32Function, true);
+template <typename T>
+class Format : public AbstractFormat {
+public:
+    Format(const vyr::VyrString& typeName, const vyr::VyrString& formatName, TransformerFunction byteSwapFunction,
+           bool isDefault)
+        : AbstractFormat(typeName, formatName, typeid(T).name(), sizeof(T), byteSwapFunction, &copy, isDefault) {}
+
+    Format(const Format&) = default;
+    Format& operator=(const Format&) = default;
+    ~Format() override { cleanup(); }
+
+    void initializeElement(void* target, const void* source) const override { initializeElements(target, source, 1); }
+    void constructElement(void* element) const override { constructElements(element, 1); }
+    void destroyElement(void* element) const override { destroyElements(element, 1); }
+    void copyElement(void* target, const void* source) const override { copyElements(target, source, 1); }
+
+    void initializeElements(void* target, const void* source, std::size_t count) const override {
+        if (count > 0)
+            std::uninitialized_fill_n(static_cast<T*>(target), count, *static_cast<const T*>(source));
+    }
+
+    void constructElements(void* elements, std::size_t count) const override {
+        if (elements)
+            std::uninitialized_value_construct_n(static_cast<T*>(elements), count);
+    }
+
+    void destroyElements(void* elements, std::size_t count) const override {
+        std::destroy_n(static_cast<T*>(elements), count);
+    }
+
+    void copyElements(void* target, const void* source, std::size_t count) const override {
+        copy(target, source, count);
+    }
+
+    [[nodiscard]] bool isPlain() const override { return std::is_trivially_copyable_v<T>; }
+
+private:
+    static void copy(void* target, const void* source, std::size_t count) {
+        if (target != source)
+            std::copy_n(static_cast<const T*>(source), count, static_cast<T*>(target));
+    }
+};
+
+} // namespace vyrData

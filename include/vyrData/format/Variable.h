@@ -1,0 +1,21 @@
+#pragma once
+
+namespace vyr {
+class AbstractValue;
+}
+
+namespace vyrData {
+
+/// Designates a value's element, and goes on doing so when a change of binding moves that element.
+class Variable {
+public:
+    /// Null while the value has no element.
+    [[nodiscard]] void* ptr() const { return m_element; }
+
+private:
+    friend vyr::AbstractValue;
+
+    void* m_element = nullptr;
+};
+
+} // namespace vyrData

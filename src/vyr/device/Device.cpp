@@ -1,0 +1,43 @@
+#include <vyr/device/Device.h>
+
+#include <vyr/Initializer.h>
+#include <vyr/Logger.h>
+#include <vyr/object/Model.h>
+
+namespace vyr {
+
+using vyrData::AbstractFormat;
+using vyrData::AbstractType;
+
+namespace {
+
+const InitializerRegistrator s_model(&Device::ClassModel);
+
+} // namespace
+
+Model* Device::ClassModel() {
+    static Model* const s_classModel = createBuiltinModel("Device", Component::ClassModel());
+    return s_classModel;
+}
+
+Device::Device(const Name& name, Type type, const VyrString& implementationName, ByteOrder byteOrder)
+    : Component(name, ClassModel()), m_type(type), m_implementationName(implementationName), m_byteOrder(byteOrder) {}
+
+void Device::setTypeFormat(const AbstractType* type, const AbstractFormat* format) {
+    m_typeFormats.insert(type, format);
+}
+
+void Device::setTypeFormat(const VyrString& typeName, const VyrString& formatName) {
+    const AbstractType* type = vyrData::getType(typeName);
+    if (const AbstractFormat* format = type ? type->getFormat(formatName) : nullptr)
+        setTypeFormat(type, format);
+    else
+        VYR_ERROR() << "No format named '" << typeName << ':' << formatName << "'";
+}
+
+const AbstractFormat* Device::getTypeFormat(const AbstractType* type) const {
+    const auto entry = m_typeFormats.find(type);
+    return entry != m_typeFormats.end() ? entry->value : type->getDefaultFormat();
+}
+
+} // namespace vyr

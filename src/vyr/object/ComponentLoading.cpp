@@ -1,0 +1,159 @@
+#include <vyr/Immortal.h>
+#include <vyr/device/CpuDevice.h>
+#include <vyr/object/ComponentManager.h>
+#include <vyr/object/Model.h>
+#include <vyr/object/RebindScope.h>
+#include <vyr/object/XmlError.h>
+#include <vyr/object/XmlLoaderRegistrator.h>
+
+#include "vyr/object/Descriptions.h"
+
+#include <string_view>
+
+namespace vyr {
+
+namespace {
+
+const char* nameOf(const TiXmlElement* element) {
+    return requireAttribute(element, "name", "Must specify a name for the component!");
+}
+
+class ComponentType : public Model::Type {
+public:
+    ComponentType() : Type("Component", "vyrComponent") {}
+
+    Model* load(TiXmlElement* element, const Path& scope) override {
+        ref_ptr<Model> model = new Model(nameOf(element), Name(element->Attribute("implementation")));
+        const char* source = element->Attribute("source");
+
+        // A source that is a plug-in need not have a model of its path.
+        Model* base = source ? getModel(source, scope) : nullptr;
+        model->setParent(base ? base : Component::ClassModel());
+        return model.release();
+    }
+};
+
+Immortal<ComponentType> s_componentType;
+
+const XmlLoaderRegistrator s_loader("Component", [](TiXmlElement* element, Device* device) {
+    return Component::load(element, device);
+});
+
+} // namespace
+
+Component* Component::load(TiXmlElement* element, Device* device) {
+    const Name name = nameOf(element);
+    Model* model = vyr::getModel(element);
+    ref_ptr<Component> component =
+        element->Attribute("source") ? loadBase(element, model) : new Component(name, model, device);
+    component->setName(name);
+    component->setModel(model);
+    component->configure(element);
+    return component.release();
+}
+
+Component* Component::loadBase(TiXmlElement* element, const Model* model) {
+    const char* source = element->Attribute("source");
+    Path path;
+    Name implementationName;
+    Model::parsePathString(source, path, implementationName);
+
+    const Namespace* folder = model ? model->getNamespace() : nullptr;
+    for (Path scope = folder ? folder->getPath() : Model::getNamespace(element, vyrIO::Environment::PLUGIN);;
+         scope = scope.base()) {
+        if (Component* base = ComponentManager::instance()->create(
+                scope + path, implementationName, CpuDevice::instance(), ComponentManager::IfMissing::KEEP_QUIET))
+            return base;
+        if (scope.empty())
+            VYR_XML_ERROR(element, "Unable to load the source '%s'", source);
+    }
+}
+
+Component* Component::load(const Path& path, const Name& implementationName, Device* device, const Path& scope) {
+    ComponentManager& manager = *ComponentManager::instance();
+    Path candidate = scope;
+    for (; candidate.hasTail(); candidate = candidate.base()) {
+        if (Component* component =
+                manager.create(candidate + path, implementationName, device, ComponentManager::IfMissing::KEEP_QUIET))
+            return component;
+    }
+    return manager.create(candidate + path, implementationName, device);
+}
+
+Component* Component::load(const VyrString& text, Device* device, const Path& scope) {
+    Path path;
+    Name implementationName;
+    Model::parsePathString(text, path, implementationName);
+    return load(path, implementationName, device, scope);
+}
+
+Component* Component::load(const VyrString& text, const Path& scope) {
+    return load(text, CpuDevice::instance(), scope);
+}
+
+void Component::configure(TiXmlElement* element) {
+    for (TiXmlElement* child : ChildElements(element)) {
+        const std::string_view tag = child->Value();
+        if (const char* instance = child->Attribute("instance")) {
+            Object* object = findInstance(instance);
+            if (!object)
+                VYR_XML_ERROR(child, "There is no instance '%s' in '%s'", instance, getPath().c_str());
+            object->configure(child);
+        } else if (tag == "Init") {
+            VYR_XML_ERROR(child, "Tasks cannot be loaded from descriptions yet");
+        } else if (tag != "description") {
+            addObject(Object::load(child, m_device));
+        }
+    }
+}
+
+Object* Component::findInstance(const Path& path) {
+    if (Object* object = getResource(path))
+        return object;
+
+    // A path leads through a pointer, and so it misses one that points nowhere yet.
+    auto* parent = dynamic_cast<Component*>(getResource(path.base()));
+    return parent ? parent->getObject(path.back()) : nullptr;
+}
+
+void Component::configure(Model* model) {
+    if (!model || model->getSourcePath().empty())
+        return;
+    {
+        const RebindScope restored(false);
+        applyDescription(*model);
+        setEnableRebind(true);
+        rebind();
+    }
+    if (!LoadScope::isActive())
+        setEnableRebind(true);
+}
+
+void Component::applyDescription(const Model& model) {
+    const BuildScope build("Description", model.getSourcePath());
+    const LoadScope load;
+    TiXmlDocument document = openDocument(model.getSourcePath());
+
+    // Entities register themselves.
+    for (TiXmlElement* element : ChildElements(&document, "Entity"))
+        const ref_ptr<Object> entity = Object::load(element, m_device);
+
+    TiXmlElement* element = document.FirstChildElement("Component");
+    if (!element)
+        VYR_XML_ERROR(&document, "The description has no Component");
+
+    if (const char* source = element->Attribute("source")) {
+        Model* base = vyr::getModel(source);
+        if (!base)
+            VYR_XML_ERROR(element, "There is no model for the source '%s'", source);
+        if (!base->getSourcePath().empty())
+            applyDescription(*base);
+
+        // A model cannot come to extend what extends it.
+        if (getModel() && !base->isCompatible(getModel()))
+            getModel()->setParent(base);
+    }
+    configure(element);
+}
+
+} // namespace vyr
