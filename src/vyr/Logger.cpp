@@ -51,15 +51,19 @@ VyrString firstFreeName(const VyrString& name) {
 /// A message late in the teardown has the log opened again. It then goes on in the file that this process has written.
 void openLogFile(Notify& notify, bool isLate) {
     static Immortal<VyrString> s_lastOpened;
+    static bool s_hasFailed = false;
+    if (isLate && s_hasFailed)
+        return;
 
     const bool goesOn = isLate && !s_lastOpened->empty();
     VyrString name = *s_lastOpened;
     if (!goesOn)
         name = readNumber("VYR_LOG_OVERWRITE", 0) != 0 ? readLogName() : firstFreeName(readLogName());
-    if (notify.openLog(name, goesOn))
-        *s_lastOpened = name;
-    else
+    s_hasFailed = !notify.openLog(name, goesOn);
+    if (s_hasFailed)
         std::cerr << "Logger: *** Unable to open logfile: " << name << " ***" << std::endl;
+    else
+        *s_lastOpened = name;
 
     if (const auto level = readLevel("VYR_LOG_LEVEL", Notify::NOTIFY_DEBUG); level != Notify::NOTIFY_DEBUG)
         notify.setLogNotifyLevel(level);

@@ -26,6 +26,25 @@ private:
     std::ostringstream m_stream;
 };
 
+/// Collects what is written to a standard stream in its stead, for as long as it lives.
+class StreamCapture {
+public:
+    explicit StreamCapture(std::ostream& stream) : m_stream(stream), m_previous(stream.rdbuf(&m_text)) {}
+    ~StreamCapture() { m_stream.rdbuf(m_previous); }
+
+    /// What has been written since the last call.
+    std::string take() {
+        std::string text = m_text.str();
+        m_text.str("");
+        return text;
+    }
+
+private:
+    std::stringbuf m_text;
+    std::ostream& m_stream;
+    std::streambuf* m_previous;
+};
+
 /// Lets the code run on after an Error, for as long as it lives.
 class ErrorsDoNotThrow {
 public:

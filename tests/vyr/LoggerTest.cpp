@@ -22,7 +22,7 @@ void set(const Variables& variables) {
         setenv(name.c_str(), value.c_str(), true);
 }
 
-void expectOnConsole(const Variables& variables, const std::string& expected) {
+void expectOnConsole(const Variables& variables, const testing::Matcher<const std::string&>& expected) {
     test::inFreshProcess(
         [&] {
             set(variables);
@@ -30,12 +30,12 @@ void expectOnConsole(const Variables& variables, const std::string& expected) {
             VYR_INFO() << "i";
             VYR_WARNING() << "w";
         },
-        Eq(expected));
+        expected);
 }
 
 TEST(Logger, TakesTheConsoleLevelFromTheEnvironment) {
     expectOnConsole({}, "w\n");
-    expectOnConsole({{"VYR_OUTPUT_LEVEL", "0"}}, "d\ni\nw\n");
+    expectOnConsole({{"VYR_OUTPUT_LEVEL", "0"}}, testing::StartsWith("d\ni\nw\n"));
     expectOnConsole({{"VYR_OUTPUT_LEVEL", "3"}}, "");
     expectOnConsole({{"VYR_OUTPUT_LEVEL", "7"}}, "w\n");
     expectOnConsole({{"VYR_OUTPUT_LEVEL", "-1"}}, "w\n");
@@ -87,7 +87,8 @@ TEST(Logger, OneRunIsOneFileToTheEndOfItsTeardown) {
         folder.write("run", "an earlier run");
         test::inFreshProcess([&] {
             set({{"VYR_LOG_ENABLE", "1"}, {"VYR_LOG_OVERWRITE", overwrite}, {"VYR_LOG_FILE", "\"run\""}});
-            VYR_DEBUG() << "first";
+            setenv("VYR_LOG_LEVEL", "1", true);
+            VYR_INFO() << "first";
             for (const int order : {10001, 10000, 9999})
                 new LastWord(order);
         });

@@ -1,0 +1,73 @@
+#include <vyr/object/Model.h>
+#include <vyr/observer_ptr.h>
+#include <vyr/value/Pointer.h>
+
+#include "support/Descriptions.h"
+
+namespace vyr {
+namespace {
+
+using Pointers = test::DescriptionTest;
+
+TEST_F(Pointers, StandForWhatTheyPointTo) {
+    const auto scene = loadChildren(R"(
+        <Pointer name="p" bind="@nothing"/>
+        <Pointer name="p" bind="@box"/>
+        <Component name="box"><Object name="lid"/></Component>)");
+    Object* box = scene->getObject("box");
+    const auto& pointer = dynamic_cast<AbstractPointer&>(*scene->getObject("p", 1));
+
+    EXPECT_EQ(pointer.get(), box);
+    EXPECT_TRUE(pointer.getBindPath().empty());
+    EXPECT_EQ(scene->getObject("p", Component::ClassModel(), 0), &pointer);
+    EXPECT_EQ(scene->getResource("p"), box);
+    EXPECT_EQ(scene->getResource("p.lid"), box->getResource("lid"));
+    EXPECT_EQ(scene->getResource("p", AbstractValue::ClassModel()), nullptr);
+}
+
+TEST_F(Pointers, HoldTheirObjectUntilTheyPointElsewhere) {
+    const ref_ptr<Pointer<Component>> other = new Pointer<Component>("other", new Component("theirs"));
+    const std::function<void(AbstractPointer*)> changes[] = {
+        [](AbstractPointer* pointer) { pointer->bind(new Object); },
+        [](AbstractPointer* pointer) { pointer->bind(pointer->get()->getResource("child")); },
+        [](AbstractPointer* pointer) { pointer->setDefaultValue(); },
+        [&](AbstractPointer* pointer) { pointer->set(other); },
+        [&](AbstractPointer* pointer) { pointer->bind(other); },
+    };
+    for (const auto& change : changes) {
+        const observer_ptr<Component> object = new Component("mine");
+        object->addObject(new Object("child"));
+        const ref_ptr<AbstractPointer> pointer = new AbstractPointer("pointer", object.get());
+        pointer->bind(object.get());
+        ASSERT_NE(object, nullptr);
+
+        change(pointer);
+        EXPECT_EQ(object, nullptr);
+        if (pointer->get()) {
+            EXPECT_EQ(pointer->get()->getReferenceCount(), 1);
+        }
+    }
+
+    const ref_ptr<AbstractPointer> follower = new AbstractPointer("follower");
+    follower->bind(other);
+    other->bind(new Object("plain"));
+    EXPECT_EQ(follower->get()->getName(), "plain");
+    EXPECT_EQ(other->get(), nullptr) << "it is no component";
+}
+
+TEST_F(Pointers, NeverKeepTheirOwnerAlive) {
+    for (const bool isAimedFirst : {true, false}) {
+        ref_ptr<Component> owner = new Component("owner");
+        const ref_ptr<AbstractPointer> pointer =
+            isAimedFirst ? new AbstractPointer("p", owner.get()) : new AbstractPointer("p", "@owner");
+        owner->addObject(pointer);
+        EXPECT_EQ(pointer->get(), owner);
+        EXPECT_EQ(owner->getReferenceCount(), 1);
+
+        owner = nullptr;
+        EXPECT_EQ(pointer->get(), nullptr);
+    }
+}
+
+} // namespace
+} // namespace vyr
