@@ -51,13 +51,13 @@ private:
     friend AbstractFormat;
     friend const AbstractType* getOrCreateType(const vyr::VyrString& name);
 
-    explicit AbstractType(const vyr::Name& name, const AbstractFormat* defaultFormat = nullptr);
+    explicit AbstractType(const vyr::VyrString& name);
 
     void registerFormat(const AbstractFormat* format, bool isDefault) const;
     [[nodiscard]] const AbstractFormat* findImplementation(const char* implementationName) const;
 
     std::uint64_t m_id = 0;
-    mutable const AbstractFormat* m_defaultFormat;
+    mutable const AbstractFormat* m_defaultFormat = nullptr;
     mutable FormatTable m_formats;
 };
 

@@ -12,7 +12,7 @@ namespace vyrData {
 
 /// The name of the data type that has a format of Ts. Specialise it to use getType<T>() with elements of your own.
 template <typename T>
-inline constexpr const char* TYPE_NAME = nullptr;
+inline constexpr const char* TYPE_NAME = "";
 
 template <std::signed_integral T>
 inline constexpr const char* TYPE_NAME<T> = "Int";
@@ -51,7 +51,7 @@ inline constexpr const char* TYPE_NAME<vyr::VecT<T, N>> = detail::VEC_NAME<T, N>
 
 template <typename T>
 [[nodiscard]] const AbstractType* getType() {
-    static_assert(TYPE_NAME<T> != nullptr, "no data type is known for these elements");
+    static_assert(*TYPE_NAME<T> != '\0', "no data type is known for these elements");
     return getOrCreateType(TYPE_NAME<T>);
 }
 

@@ -7,13 +7,6 @@ namespace vyrData {
 
 using vyr::VyrString;
 
-namespace {
-
-// Their types must be there to be found by name before anyone has asked for them in this way.
-[[maybe_unused]] const AbstractFormat* const s_placeholders[] = {AbstractFormat::Auto(), AbstractFormat::Void()};
-
-} // namespace
-
 const AbstractFormat* AbstractFormat::Auto() {
     static vyr::Immortal<AbstractFormat> s_format("Auto", "default", "", 0, nullptr, nullptr, true);
     return &*s_format;

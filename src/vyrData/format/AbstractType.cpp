@@ -79,8 +79,9 @@ vyr::Model* AbstractType::ClassModel() {
     return s_classModel;
 }
 
-AbstractType::AbstractType(const vyr::Name& name, const AbstractFormat* defaultFormat)
-    : Object(name, ClassModel()), m_id(registry().typesById.size()), m_defaultFormat(defaultFormat) {}
+AbstractType::AbstractType(const VyrString& name) : Object(name, ClassModel()), m_id(registry().typesById.size()) {
+    VYR_ASSERT(!findType(name), "Type name '%s' is not unique!", name.c_str());
+}
 
 const AbstractFormat* AbstractType::getFormat(const VyrString& name) const {
     const auto entry = m_formats.find(name);
