@@ -208,7 +208,7 @@ TEST_F(Loading, BadDescriptionsAreRefusedAndLeaveTheLibraryUsable) {
         {"<Component name='$'><Value name='a' bind='@b'/><Value name='b' bind='@a'/></Component>", "close a cycle"},
         {"<Component name='$' source='$'/>", "$.vyrComponent' depends on itself"},
         {"<Component name='$'><Component name='inner' source='$'/></Component>", "$.vyrComponent' depends on itself"},
-        {repeated("<Component name='$'>", 300000), "error on row 1: Elements are nested more than 128 deep."},
+        {repeated("<Component name='deep'>", 300000), "error on row 1: Elements are nested more than 128 deep."},
     };
     int number = 0;
     for (const auto& [xml, message] : cases) {
