@@ -59,7 +59,7 @@ public:
     /// Appends the children of that kind, depth first when recursive. A null model matches none.
     void getObjects(VectorPOD<Object*>& result, const Model* model, bool recursive = false) const;
 
-    /// Has the visitor visit each child.
+    /// Has the visitor visit each child that there is now. It may add and remove children.
     void traverse(ComponentVisitor* visitor);
 
     /// Collects the children's names that begin with the prefix, and returns as much as they all have in common.
@@ -100,6 +100,8 @@ protected:
     ~Component() override;
 
     void setDevice(Device* device);
+    void stopHoldingOwners() override;
+    void releaseTargets() override;
 
 private:
     friend Object;

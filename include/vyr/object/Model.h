@@ -125,7 +125,8 @@ private:
     ref_ptr<Model> m_parent;
 };
 
-/// Makes and registers the model of a class, which lives as long as the process. Call it once for each class:
+/// Makes and registers the model of a class, which lives as long as the process. Call it once for each class, and
+/// before several threads use that class:
 ///
 ///     Model* Body::ClassModel() {
 ///         static Model* const s_model = createBuiltinModel("Physics.Body", Component::ClassModel());

@@ -43,7 +43,7 @@ public:
     /// Prints to the standard output stream.
     virtual void printSubtree() const {}
 
-    virtual void setContext(Object* context) { m_context = context; }
+    virtual void setContext(Object* context);
 
     /// Resolves the paths that the object has stored. Does nothing while the rebind switch is off.
     virtual void rebind() {}
@@ -104,8 +104,9 @@ public:
 
     /// Builds an object with the loader that is registered for the element's tag; see XmlLoaderRegistrator.
     ///
-    /// Nothing binds until the outermost load ends, which leaves the rebind switch on. Every failure is an XmlError,
-    /// with its cause nested in it. Like all loads it returns an object for the caller to take a reference on.
+    /// Nothing binds until the outermost load ends, which leaves the rebind switch on. A loader's failure is an
+    /// XmlError, with its cause nested in it; a binding's is thrown as it is. Like all loads it returns an object for
+    /// the caller to take a reference on.
     [[nodiscard]] static Object* load(TiXmlElement* element, Device* device);
 
     /// Loads every top-level element of a document. A failure appends nothing.
@@ -128,6 +129,16 @@ protected:
 
     /// Whether its parent offers this object to someone who asks for that model. Everything fits a null model.
     [[nodiscard]] virtual bool fits(const Model* model) const;
+
+    /// For an object that stands for another: goes on with a lookup in that one, if there is one. Such detours can lead
+    /// in circles, so a lookup that has taken too many of them finds nothing.
+    [[nodiscard]] static Object* continueLookupIn(Object* target, const Path& path, Model* model);
+
+    /// It has come to be enclosed by more objects, and must not keep any of those alive.
+    virtual void stopHoldingOwners() {}
+
+    /// Lets go of the objects that it points to, as these may point back. A tree is told so when it is discarded.
+    virtual void releaseTargets() {}
 
     /// Writes what a printed tree says of this object after its name and model.
     virtual void describe(std::ostream& /*stream*/) const {}

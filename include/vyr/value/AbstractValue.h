@@ -9,11 +9,14 @@
 
 namespace vyr {
 
+class ScalarParameter;
+
 /// A named element of some format, which can follow another value and tells its listeners when it is updated.
 ///
 /// Bound to a source of the same format it shares the source's element; across formats it keeps a converted copy. A
 /// value without a format takes that of the first thing it is given. Setting a value ends its binding. What cannot be
-/// converted, and a binding that would close a cycle, are Errors that leave the value as it was.
+/// converted, and a binding that would close a cycle or make a chain of over 10,000 values, are Errors that leave the
+/// value as it was.
 ///
 /// A value keeps its source alive. Nothing here locks, so one thread at a time uses values that are bound together.
 /// Value<T> is the typed form.
@@ -111,7 +114,7 @@ public:
 protected:
     ~AbstractValue() override;
 
-    /// Binds to what a path has led to. Of an object that is no value it stores the address, and keeps no reference.
+    /// Binds to what a path has led to. Of an object that is no value it stores the address, until that object dies.
     virtual bool bind(Object* object);
 
     /// Copies an element of the value's own format.
@@ -122,16 +125,24 @@ protected:
     void forceRemove();
 
     /// Called at each update, before anyone else hears of it.
-    virtual void elementChanged() {}
+    virtual void elementChanged();
+
+    /// The object whose address the value holds in an element of its own. Null for any other value.
+    [[nodiscard]] Object* getOwnTarget() const;
+
+    /// Has the element become null should this object die. Null stops that.
+    void watch(Object* target);
 
     void describe(std::ostream& stream) const override;
 
 private:
+    friend ScalarParameter;
     friend VYR_EXPORT std::ostream& operator<<(std::ostream& stream, const AbstractValue& value);
+
+    class TargetWatcher;
 
     virtual void forceDeallocationCallback() {}
 
-    [[nodiscard]] static bool isLiteral(std::string_view text);
     void setFromText(const VyrString& text);
     [[nodiscard]] std::optional<VyrString> toText() const;
     [[nodiscard]] std::optional<VyrString> toTextOrWarn() const;
@@ -141,11 +152,13 @@ private:
 
     /// Each reports its refusal.
     [[nodiscard]] bool requireFormat() const;
+    [[nodiscard]] bool mayBindTo(const AbstractValue* source) const;
     [[nodiscard]] bool accepts(const vyrData::AbstractFormat* format) const;
 
     /// Gives a value that has no format one. False when a value that is bound to it could not follow.
     [[nodiscard]] bool setFormat(const vyrData::AbstractFormat* format);
 
+    [[nodiscard]] std::size_t longestChainBelow() const;
     ref_ptr<AbstractValue> leaveSource();
     void updateStorage();
     void refreshFromSource();
@@ -159,7 +172,20 @@ private:
     const vyrData::AbstractFormat* m_format = nullptr;
     std::optional<vyrData::Element> m_ownElement;
     vyrData::Variable m_variable; ///< Its own element, or its source's.
+    std::unique_ptr<TargetWatcher> m_watcher;
 };
+
+/// An object that stands for a value of its own: what binds to the one is bound to the other.
+class VYR_EXPORT ValueHolder {
+public:
+    [[nodiscard]] virtual AbstractValue* getValue() const = 0;
+
+protected:
+    ~ValueHolder() = default;
+};
+
+/// The value that an object is or holds. Null for any other object, and for none.
+[[nodiscard]] VYR_EXPORT AbstractValue* valueOf(Object* object);
 
 /// Writes the value's text, or "NaN" when it has no element.
 VYR_EXPORT std::ostream& operator<<(std::ostream& stream, const AbstractValue& value);

@@ -4,11 +4,14 @@
 
 namespace vyr {
 
+class PointerParameter;
+
 /// A value that points to an object. Paths lead through it as if it were that object.
 ///
 /// It keeps the object alive, unless that encloses the pointer; then it reads null should it outlive it. Bound to
-/// another value, it follows that one and keeps nothing alive but it.
-class VYR_EXPORT AbstractPointer : public AbstractValue, private Observer {
+/// another value, it follows that one and keeps nothing alive but it. Two components that point to each other keep each
+/// other alive until one of the pointers is set to something else.
+class VYR_EXPORT AbstractPointer : public AbstractValue {
 public:
     [[nodiscard]] static Model* ClassModel();
 
@@ -27,28 +30,26 @@ public:
 
     /// Reads "bind".
     void configure(TiXmlElement* element) override;
-    void setContext(Object* context) override;
 
 protected:
-    ~AbstractPointer() override;
+    ~AbstractPointer() override = default;
 
     [[nodiscard]] Object* getResourceImpl(const Path& path, Model* model) override;
     [[nodiscard]] bool fits(const Model* model) const override;
     void describe(std::ostream& stream) const override;
     void elementChanged() override;
+    void stopHoldingOwners() override;
+    void releaseTargets() override { aimAt(nullptr); }
 
     /// Forgets the reference on the object, without giving it back.
     void forceDeallocationCallback() override;
 
 private:
-    void aimAt(Object* object);
-    void observeInsteadOfHolding();
-    ref_ptr<Object> letGo();
-    void objectDeleted(void* object) override;
+    friend PointerParameter;
 
-    // The object that it was aimed at is in one of these.
+    void aimAt(Object* object) { set(&object); }
+
     ref_ptr<Object> m_held;
-    Object* m_observed = nullptr;
 };
 
 /// A pointer to a T. It reads null while it points to anything else.

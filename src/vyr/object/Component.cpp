@@ -60,6 +60,7 @@ void Component::addObject(Object* object, bool setContext) {
     if (setContext)
         child->setContext(this);
     if (getEnableRebind()) {
+        const auto alive = keepAlive(this);
         child->rebind();
         rebind();
     }
@@ -68,6 +69,7 @@ void Component::addObject(Object* object, bool setContext) {
 void Component::removeObject(Object* object) {
     if (!object)
         return;
+    const auto alive = keepAlive(this);
     const auto objectAlive = keepAlive(object);
     if (const auto child = std::find(m_children.begin(), m_children.end(), object); child != m_children.end()) {
         unindex(object);
@@ -111,6 +113,20 @@ void Component::removeAllObjects() {
     }
 }
 
+void Component::stopHoldingOwners() {
+    for (Object* child : m_children) {
+        if (child->getContext() == this)
+            child->stopHoldingOwners();
+    }
+}
+
+void Component::releaseTargets() {
+    for (Object* child : ObjectList(m_children)) {
+        if (child->getContext() == this)
+            child->releaseTargets();
+    }
+}
+
 const Component::Namesakes& Component::childrenNamed(const Name& name) const {
     static Immortal<Namesakes> s_none;
     const auto entry = m_index.find(name);
@@ -147,14 +163,12 @@ void Component::getObjects(VectorPOD<Object*>& result, const Model* model, bool 
     }
 }
 
-// By index and with a reference, as the visitor may add and remove children.
 void Component::traverse(ComponentVisitor* visitor) {
-    for (std::size_t i = 0; i < m_children.size(); ++i) {
-        const ref_ptr<Object> child = m_children[i];
-        if (auto* component = dynamic_cast<Component*>(child.get()))
+    for (Object* child : ObjectList(m_children)) {
+        if (auto* component = dynamic_cast<Component*>(child))
             visitor->visit(component);
         else
-            visitor->visit(child.get());
+            visitor->visit(child);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vyr/object/XmlError.h>
 #include <vyr/object/XmlLoaderRegistrator.h>
 
+#include "vyr/ScopedAssignment.h"
 #include "vyr/object/Descriptions.h"
 
 #include <string_view>
@@ -33,6 +34,30 @@ public:
     }
 };
 
+/// Remembers the models of a document for as long as its outermost component is being loaded. Every component in it
+/// asks for one, and a model that the file does not define would have that read again each time.
+class DocumentModels {
+public:
+    explicit DocumentModels(TiXmlElement* element)
+        : m_document(element->GetDocument()),
+          m_scope(s_current, s_current && s_current->m_document == m_document ? s_current : this) {}
+
+    [[nodiscard]] static Model* modelOf(TiXmlElement* element) {
+        auto& models = s_current->m_models;
+        const Name implementationName = element->Attribute("implementation");
+        if (!models.contains(implementationName))
+            models.insert(implementationName, getModel(element));
+        return models.find(implementationName)->value;
+    }
+
+private:
+    static inline constinit thread_local DocumentModels* s_current = nullptr;
+
+    const TiXmlDocument* m_document;
+    HashTable<Name, ref_ptr<Model>> m_models;
+    ScopedAssignment<DocumentModels*> m_scope;
+};
+
 Immortal<ComponentType> s_componentType;
 
 const XmlLoaderRegistrator s_loader("Component", [](TiXmlElement* element, Device* device) {
@@ -43,7 +68,8 @@ const XmlLoaderRegistrator s_loader("Component", [](TiXmlElement* element, Devic
 
 Component* Component::load(TiXmlElement* element, Device* device) {
     const Name name = nameOf(element);
-    Model* model = vyr::getModel(element);
+    const DocumentModels models(element);
+    Model* model = DocumentModels::modelOf(element);
     ref_ptr<Component> component =
         element->Attribute("source") ? loadBase(element, model) : new Component(name, model, device);
     component->setName(name);

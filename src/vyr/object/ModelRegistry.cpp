@@ -119,6 +119,8 @@ bool readModels(const VyrString& file, Namespace* folder) {
         VYR_ERROR() << "Could not open model file '" << file << "', error on row " << error->row << ": "
                     << error->description;
 
+    // Each miss reads the file again. What it defined before stays, since objects know their models by address.
+    std::vector<const Model*> added;
     for (TiXmlElement* element : ChildElements(&document)) {
         Model::Type* type = findType(element->Value());
         if (!type) {
@@ -128,7 +130,12 @@ bool readModels(const VyrString& file, Namespace* folder) {
         }
         const ref_ptr<Model> model = type->load(element, folder->getPath());
         model->setSourcePath(file);
+        const Path path = folder == Model::root() ? Path() : Path(folder->getPath());
+        const Model* known = findRegistered(path + model->getName(), model->getImplementationName());
+        if (known && known->getSourcePath() == file && std::find(added.begin(), added.end(), known) == added.end())
+            continue;
         Model::registerModel(folder, model);
+        added.push_back(model);
     }
     return true;
 }

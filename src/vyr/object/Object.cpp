@@ -5,6 +5,8 @@
 #include <vyr/ThreadState.h>
 #include <vyr/object/Model.h>
 
+#include "vyr/ScopedAssignment.h"
+
 #include <algorithm>
 
 namespace vyr {
@@ -29,6 +31,12 @@ Object::~Object() = default;
 void Object::setModel(Model* model) {
     m_model = model;
     m_modelReference = model != this ? model : nullptr;
+}
+
+void Object::setContext(Object* context) {
+    m_context = context;
+    if (context)
+        stopHoldingOwners();
 }
 
 Name Object::getImplementationName() const {
@@ -90,6 +98,18 @@ bool Object::fits(const Model* model) const {
 
 Object* Object::getResourceImpl(const Path& path, Model* model) {
     return path.empty() && Object::fits(model) ? this : nullptr;
+}
+
+Object* Object::continueLookupIn(Object* target, const Path& path, Model* model) {
+    constexpr int MAX_NUM_DETOURS = 256;
+    static constinit thread_local int s_depth = 0;
+    static constinit thread_local int s_numDetours = 0;
+
+    s_numDetours = s_depth == 0 ? 1 : s_numDetours + 1;
+    if (!target || s_numDetours > MAX_NUM_DETOURS)
+        return nullptr;
+    const ScopedAssignment deeper(s_depth, s_depth + 1);
+    return target->getResourceImpl(path, model);
 }
 
 const Object* Object::getResource(const Path& path, Model* model) const {

@@ -64,8 +64,16 @@ Object* Object::load(TiXmlElement* element, Device* device) {
         writeCause();
         VYR_XML_ERROR(element, "Caught exception");
     }
-    if (object)
+    if (!object)
+        return nullptr;
+
+    try {
         object->rebind();
+    } catch (...) {
+        if (object->getReferenceCount() == 1)
+            object->releaseTargets();
+        throw;
+    }
     return object.release();
 }
 

@@ -4,6 +4,7 @@
 #include <vyr/Logger.h>
 #include <vyr/object/Model.h>
 #include <vyr/object/RebindScope.h>
+#include <vyr/observer_ptr.h>
 
 #include "vyr/object/KeepAlive.h"
 
@@ -18,6 +19,9 @@ namespace {
 
 /// An element up to this size is converted on the stack.
 constexpr std::size_t SCRATCH_SIZE = 4096;
+
+/// Updates go down a chain of bindings by recursion, so it must fit on the stack.
+constexpr std::size_t MAX_CHAIN_LENGTH = 10000;
 
 /// The count of a member that others still hold as it dies: so far below zero that their releases delete nothing.
 constexpr int ABANDONED_COUNT = -2748;
@@ -37,6 +41,25 @@ void reportInconvertible(const Object& value, const AbstractFormat* target, cons
 }
 
 } // namespace
+
+class AbstractValue::TargetWatcher : public observer_ptr<Object> {
+public:
+    explicit TargetWatcher(AbstractValue& value) : m_value(value) {}
+
+    void objectDeleted(void* object) override {
+        if (m_value.getOwnTarget() == get())
+            *static_cast<Object**>(m_value.ptr()) = nullptr;
+        observer_ptr::objectDeleted(object);
+    }
+
+private:
+    AbstractValue& m_value;
+};
+
+AbstractValue* valueOf(Object* object) {
+    const auto* holder = dynamic_cast<const ValueHolder*>(object);
+    return holder ? holder->getValue() : dynamic_cast<AbstractValue*>(object);
+}
 
 Model* AbstractValue::ClassModel() {
     static Model* const s_classModel = createBuiltinModel("Value", Object::ClassModel());
@@ -124,14 +147,7 @@ void AbstractValue::bind(AbstractValue* source) {
         return;
     if (!source)
         return unbind(true);
-
-    for (const AbstractValue* link = source; link; link = link->m_source) {
-        if (link == this) {
-            VYR_ERROR() << getPath() << ": Binding to " << source->getPath() << " would close a cycle";
-            return;
-        }
-    }
-    if (!accepts(source->m_format))
+    if (!mayBindTo(source))
         return;
 
     const ref_ptr<AbstractValue> previous = leaveSource();
@@ -149,7 +165,7 @@ void AbstractValue::bind(const Path& path) {
 }
 
 bool AbstractValue::bind(Object* object) {
-    if (auto* value = dynamic_cast<AbstractValue*>(object)) {
+    if (AbstractValue* value = valueOf(object)) {
         bind(value);
         return true;
     }
@@ -192,6 +208,30 @@ bool AbstractValue::requireFormat() const {
     if (!m_format)
         VYR_ERROR() << getPath() << ": Can not be set, since it has no format";
     return m_format != nullptr;
+}
+
+bool AbstractValue::mayBindTo(const AbstractValue* source) const {
+    std::size_t length = 0;
+    for (const AbstractValue* link = source; link; link = link->m_source, ++length) {
+        if (link == this) {
+            VYR_ERROR() << getPath() << ": Binding to " << source->getPath() << " would close a cycle";
+            return false;
+        }
+    }
+    if (length + longestChainBelow() > MAX_CHAIN_LENGTH) {
+        VYR_ERROR() << getPath() << ": Binding to " << source->getPath() << " would make a chain of more than "
+                    << MAX_CHAIN_LENGTH << " values";
+        return false;
+    }
+    return accepts(source->m_format);
+}
+
+/// This value included.
+std::size_t AbstractValue::longestChainBelow() const {
+    std::size_t longest = 0;
+    for (const AbstractValue* dependent : m_dependents)
+        longest = std::max(longest, dependent->longestChainBelow());
+    return longest + 1;
 }
 
 bool AbstractValue::accepts(const AbstractFormat* format) const {
@@ -242,6 +282,22 @@ void AbstractValue::updateStorage() {
 
     for (AbstractValue* dependent : m_dependents)
         dependent->updateStorage();
+}
+
+void AbstractValue::elementChanged() {
+    watch(getOwnTarget());
+}
+
+Object* AbstractValue::getOwnTarget() const {
+    static const AbstractFormat* const s_addressFormat = vyrData::getFormat<Object*>();
+    return m_ownElement && m_format == s_addressFormat ? *static_cast<Object* const*>(ptr()) : nullptr;
+}
+
+void AbstractValue::watch(Object* target) {
+    if (target && !m_watcher)
+        m_watcher = std::make_unique<TargetWatcher>(*this);
+    if (m_watcher && m_watcher->get() != target)
+        m_watcher->reset(target);
 }
 
 void AbstractValue::refreshFromSource() {

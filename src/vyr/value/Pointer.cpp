@@ -32,10 +32,6 @@ AbstractPointer::AbstractPointer(const Name& name, Object* object, const VyrStri
     aimAt(object);
 }
 
-AbstractPointer::~AbstractPointer() {
-    letGo();
-}
-
 bool AbstractPointer::bind(Object* object) {
     if (auto* value = dynamic_cast<AbstractValue*>(object))
         bind(value);
@@ -44,51 +40,28 @@ bool AbstractPointer::bind(Object* object) {
     return true;
 }
 
-// The previous object goes last, as it may be what keeps the new one alive.
-void AbstractPointer::aimAt(Object* object) {
-    const ref_ptr<Object> previous = letGo();
-    m_held = object;
-    if (hasParent(object))
-        observeInsteadOfHolding();
-    set(&object);
+void AbstractPointer::elementChanged() {
+    Object* target = getOwnTarget();
+    const bool isOwner = hasParent(target);
+    watch(isOwner ? target : nullptr);
+    m_held = isOwner ? nullptr : target;
 }
 
-void AbstractPointer::setContext(Object* context) {
-    AbstractValue::setContext(context);
-    if (hasParent(m_held))
-        observeInsteadOfHolding();
+// An owner that only this pointer had counted is still its maker's, and is not deleted.
+void AbstractPointer::stopHoldingOwners() {
+    if (m_held && hasParent(m_held))
+        watch(m_held.release());
 }
 
 void AbstractPointer::forceDeallocationCallback() {
     if (!m_held)
         return;
     m_held->reference();
-    observeInsteadOfHolding();
-}
-
-void AbstractPointer::observeInsteadOfHolding() {
-    m_observed = m_held.release();
-    m_observed->addObserver(this);
-}
-
-ref_ptr<Object> AbstractPointer::letGo() {
-    if (m_observed)
-        std::exchange(m_observed, nullptr)->removeObserver(this);
-    return std::move(m_held);
-}
-
-void AbstractPointer::elementChanged() {
-    if (getBinding() || get() != (m_held ? m_held.get() : m_observed))
-        letGo();
-}
-
-void AbstractPointer::objectDeleted(void* /*object*/) {
-    m_observed = nullptr;
-    *static_cast<Object**>(ptr()) = nullptr;
+    watch(m_held.release());
 }
 
 Object* AbstractPointer::getResourceImpl(const Path& path, Model* model) {
-    return get() ? get()->getResourceImpl(path, model) : nullptr;
+    return continueLookupIn(get(), path, model);
 }
 
 bool AbstractPointer::fits(const Model* model) const {

@@ -1,6 +1,8 @@
 #include <vyr/Logger.h>
 #include <vyr/value/AbstractValue.h>
 
+#include "vyr/value/Expressions.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -21,12 +23,16 @@ std::string_view trimmed(std::string_view text) {
     throw std::runtime_error(value.getPath() + ": " + reason + ". Expression is '" + std::string(expression) + "'");
 }
 
+bool isLiteral(std::string_view text) {
+    text = trimmed(text);
+    return text.substr(0, 1).find_first_of("-0123456789") == 0 ||
+           std::find(KEYWORDS.begin(), KEYWORDS.end(), text) != KEYWORDS.end();
+}
+
 } // namespace
 
-bool AbstractValue::isLiteral(std::string_view text) {
-    text = trimmed(text);
-    return text.find_first_of("-0123456789") == 0 ||
-           std::find(KEYWORDS.begin(), KEYWORDS.end(), text) != KEYWORDS.end();
+VyrString expressionInBindText(const char* text) {
+    return text && (isLiteral(text) || std::strchr(text, '(')) ? text : "";
 }
 
 // Each round takes one type name and its parentheses off the text.

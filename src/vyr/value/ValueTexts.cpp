@@ -4,6 +4,7 @@
 #include <vyr/value/AbstractValue.h>
 
 #include "vyr/object/Descriptions.h"
+#include "vyr/value/Expressions.h"
 
 #include <iostream>
 
@@ -83,14 +84,9 @@ AbstractValue* AbstractValue::load(TiXmlElement* element, Device* /*device*/) {
         VYR_XML_ERROR(element, "TODO New function syntax...");
     VyrString name = requireAttribute(element, "name", "Value does not have a name!");
 
-    VyrString expression;
-    if (const char* bindText = element->Attribute("bind")) {
-        // What is neither a literal nor has arguments is a path, with or without its "@". configure() takes that.
-        if (isLiteral(bindText) || std::strchr(bindText, '('))
-            expression = bindText;
-    } else if (name.starts_with('@')) {
+    VyrString expression = expressionInBindText(element->Attribute("bind"));
+    if (!element->Attribute("bind") && name.starts_with('@'))
         expression = std::exchange(name, generateName(name));
-    }
 
     const vyrData::AbstractFormat* format = element->Attribute("type") ? vyrData::getFormat(element, nullptr) : nullptr;
     ref_ptr<AbstractValue> value = new AbstractValue(name, format, expression);

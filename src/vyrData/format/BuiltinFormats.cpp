@@ -40,7 +40,10 @@ void addStringFormats() {
 }
 
 void addPointerFormats() {
-    const auto print = [](VyrString& text, const void* address) { text = VyrString::format("%p", address); };
+    // The C library writes null as "(nil)", which a description could not hold as a literal.
+    const auto print = [](VyrString& text, const void* address) {
+        text = address ? VyrString::format("%p", address) : "0x0";
+    };
 
     const auto* pointer = addFormat<void*>("Pointer", "64bit", Swap64Function, true);
     const TextFormat* ascii = addTextFormat("Pointer");

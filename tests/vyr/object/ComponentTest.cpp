@@ -192,6 +192,10 @@ TEST(Component, IsWalkedDepthFirst) {
     top->getObjects(found, Component::ClassModel(), false);
     top->getObjects(found, Component::ClassModel(), true);
     EXPECT_THAT(found, ElementsAre(a, d, a, c, d));
+
+    CallbackComponentVisitor remover([&](Object* object) { top->removeObject(object); });
+    top->traverse(&remover);
+    EXPECT_TRUE(top->getObjects().empty());
 }
 
 TEST(Component, CompletesAsFarAsAllMatchesAgree) {

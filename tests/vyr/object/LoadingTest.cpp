@@ -223,6 +223,18 @@ TEST_F(Loading, BadDescriptionsAreRefusedAndLeaveTheLibraryUsable) {
     EXPECT_EQ(failureToLoad("no.Such"), "Unable to load document 'no/Such.vyrComponent': File does not exist!\n");
 }
 
+TEST_F(Loading, ATreeThatFailsToBindIsFreedThoughItsPartsPointToEachOther) {
+    const int numUsers = CpuDevice::instance()->getReferenceCount();
+    describe("Knot", R"(
+        <Component name="Knot">
+            <Component name="a"><Pointer name="p" bind="@b"/></Component>
+            <Component name="b"><Pointer name="p" bind="@a"/></Component>
+            <Value name="v" type="Int" bind="@a"/>
+        </Component>)");
+    EXPECT_THAT(failureToLoad("Knot"), HasSubstr("Can not convert 'ObjectPointer:64bit' to 'Int:64bit'"));
+    EXPECT_EQ(CpuDevice::instance()->getReferenceCount(), numUsers);
+}
+
 TEST_F(Loading, ChainsOfSourcesThatNeverEndAreRefused) {
     describe("Ping", "<Component name='Ping' source='Pong'/>");
     describe("Pong", "<Component name='Pong' source='Ping'/>");

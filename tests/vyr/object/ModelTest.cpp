@@ -66,6 +66,9 @@ TEST_F(Models, AreReadFromTheInnermostScopeThatHasAFile) {
     EXPECT_EQ(getModel("Wheel", "bike")->getPath(), "@Wheel");
     EXPECT_EQ(getModel("Tyre", "car"), nullptr);
 
+    EXPECT_EQ(getModel("car.front.Tyre:studded"), nullptr);
+    EXPECT_EQ(getModel("car.front.Tyre:slick"), slick) << "reading the file again must not replace it";
+
     m_folder.write(file, "not read again");
     EXPECT_EQ(getModel("car.front.Tyre"), slick->getParent());
 }

@@ -43,8 +43,8 @@ TEST_F(Pointers, HoldTheirObjectUntilTheyPointElsewhere) {
 
         change(pointer);
         EXPECT_EQ(object, nullptr);
-        if (pointer->get()) {
-            EXPECT_EQ(pointer->get()->getReferenceCount(), 1);
+        if (const Object* target = pointer->get()) {
+            EXPECT_EQ(target->getReferenceCount(), target == other->get() && !pointer->getBinding() ? 2 : 1);
         }
     }
 
@@ -67,6 +67,36 @@ TEST_F(Pointers, NeverKeepTheirOwnerAlive) {
         owner = nullptr;
         EXPECT_EQ(pointer->get(), nullptr);
     }
+}
+
+TEST_F(Pointers, LetGoOfAnOwnerThatComesToEncloseThemLater) {
+    auto* outer = new Component("outer");
+    auto* inner = new Component("inner");
+    inner->addObject(new AbstractPointer("p", outer));
+    outer->addObject(inner);
+    EXPECT_EQ(ref_ptr(outer)->getReferenceCount(), 1);
+}
+
+TEST_F(Pointers, ThatFollowAPlainValueReadNullOnceItsObjectHasGone) {
+    const auto scene = loadChildren("<Component name='c'/><Value name='v' bind='@c'/><Pointer name='p' bind='@v'/>");
+    EXPECT_EQ(scene->getResource("p"), scene->getObject("c"));
+    scene->removeObject("c");
+    EXPECT_EQ(scene->getResource("p"), nullptr);
+}
+
+TEST_F(Pointers, InCirclesNeitherHangALookupNorOverflowTheStack) {
+    const ref_ptr<Component> scene = new Component("scene");
+    scene->addObject(new AbstractPointer("p", "@scene"));
+    scene->addObject(new AbstractPointer("p", "@scene"));
+    std::string path = "p";
+    for (int length = 1; length < 200000; ++length) {
+        if (length == 60) {
+            EXPECT_EQ(scene->getResource(path), scene);
+            EXPECT_EQ(scene->getResource(path + ".missing"), nullptr);
+        }
+        path += ".p";
+    }
+    EXPECT_EQ(scene->getResource(path), nullptr);
 }
 
 } // namespace

@@ -227,6 +227,23 @@ TEST(Value, AgreesWithAPlainModelThroughRandomBindings) {
     }
 }
 
+TEST(Value, JoinsNoChainLongerThanTheStackCanTake) {
+    const auto chainOf = [](int length) {
+        ValueRef last = make("first", "Int");
+        for (int i = 1; i < length; ++i) {
+            const ValueRef next = make("next");
+            next->bind(std::exchange(last, next));
+        }
+        return last;
+    };
+    const ValueRef upper = chainOf(5000), lower = chainOf(5000);
+    lower->getRootBinding()->bind(upper);
+    upper->getRootBinding()->setExpression("7");
+    EXPECT_EQ(textOf(lower), "7");
+    EXPECT_THAT(failureOf([&] { make("below")->bind(lower); }), HasSubstr("a chain of more than 10000 values"));
+    EXPECT_THAT(failureOf([&] { lower->getRootBinding()->bind(make("above")); }), HasSubstr("a chain of more than"));
+}
+
 TEST(Value, HoldsElementsOfAnySizeAndAlignment) {
     struct alignas(256) Large {
         std::array<int, 2000> numbers{};
