@@ -63,12 +63,22 @@ double measuredFrequency() {
 
 } // namespace
 
-std::uint32_t numProcessors() {
+std::vector<unsigned> allowedProcessors() {
     // One set holds 1024 processors, and the kernel refuses a mask that is smaller than its own.
     std::array<cpu_set_t, 8> sets{};
+    std::vector<unsigned> processors;
     if (sched_getaffinity(getpid(), sizeof(sets), sets.data()) != 0)
-        return std::max(std::thread::hardware_concurrency(), 1u);
-    return static_cast<std::uint32_t>(CPU_COUNT_S(sizeof(sets), sets.data()));
+        return processors;
+    for (unsigned processor = 0; processor < sets.size() * CPU_SETSIZE; ++processor) {
+        if (CPU_ISSET_S(processor, sizeof(sets), sets.data()))
+            processors.push_back(processor);
+    }
+    return processors;
+}
+
+std::uint32_t numProcessors() {
+    const auto count = static_cast<std::uint32_t>(allowedProcessors().size());
+    return count > 0 ? count : std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 std::uint32_t timeStampFrequency() {

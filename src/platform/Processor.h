@@ -1,8 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace vyr::platform {
+
+/// The numbers of the processors that this process may run on. Empty when the system does not say.
+std::vector<unsigned> allowedProcessors();
 
 /// How many processors this process may run on; at least 1.
 std::uint32_t numProcessors();

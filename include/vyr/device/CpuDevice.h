@@ -1,20 +1,42 @@
 #pragma once
 
+#include <vyr/MemoryPool.h>
 #include <vyr/device/Device.h>
+#include <vyr/scheduler/JobKinds.h>
+#include <vyr/scheduler/JobPool.h>
 
 namespace vyr {
 
 /// This process's own memory and threads.
 class VYR_EXPORT CpuDevice : public Device {
 public:
+    /// The CPU's transfers are complete when they return.
+    class VYR_EXPORT SyncTag : public vyr::SyncTag {
+    public:
+        [[nodiscard]] Status getStatus() override { return DONE; }
+        Status wait() override { return DONE; }
+    };
+
     /// Named "CpuDevice". The library holds it until it shuts down.
     static CpuDevice* instance();
+
+    /// Starts a task on the device's own pool, and returns. The caller keeps the task alive until it has waited for it.
+    void enqueue(Task* task);
+
+    /// Works until the task that the calling thread enqueued last is complete, and throws its first exception.
+    void wait(bool noWait = false);
+
+    [[nodiscard]] JobPool* getJobPool() const { return m_jobPool; }
 
 protected:
     ~CpuDevice() override = default;
 
 private:
     explicit CpuDevice(const Name& name = "CpuDevice");
+
+    const ref_ptr<SyncTag> m_syncTag = new SyncTag;
+    const ref_ptr<JobPool> m_jobPool = new JobPool;
+    MemoryPool<RangeJob> m_rangeJobPool;
 };
 
 } // namespace vyr

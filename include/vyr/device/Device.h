@@ -15,6 +15,9 @@ public:
 
     [[nodiscard]] static Model* ClassModel();
 
+    /// The loader of the tag "Device". Only a device of the type "Network" can be described.
+    [[nodiscard]] static Device* load(TiXmlElement* element, Device* device);
+
     Device(const Name& name, Type type, const VyrString& implementationName, ByteOrder byteOrder);
     Device(const Device&) = default;
     Device& operator=(const Device&) = default;

@@ -1,6 +1,7 @@
 #include <vyr/device/CpuDevice.h>
 
 #include <vyr/Singleton.h>
+#include <vyr/scheduler/Thread.h>
 
 #include "vyr/InstanceSlot.h"
 
@@ -39,5 +40,17 @@ CpuDevice* CpuDevice::instance() {
 }
 
 CpuDevice::CpuDevice(const Name& name) : Device(name, CPU, "CPU", LITTLE_ENDIAN_ORDER) {}
+
+void CpuDevice::enqueue(Task* task) {
+    m_jobPool->addTask(task);
+}
+
+void CpuDevice::wait(bool noWait) {
+    if (noWait)
+        return;
+    Thread* thread = Thread::getCurrentThread();
+    thread->activate(m_jobPool);
+    thread->doWork(true);
+}
 
 } // namespace vyr

@@ -3,6 +3,10 @@
 #include <vyr/Initializer.h>
 #include <vyr/Logger.h>
 #include <vyr/object/Model.h>
+#include <vyr/object/XmlError.h>
+#include <vyr/object/XmlLoaderRegistrator.h>
+
+#include "vyr/object/Descriptions.h"
 
 namespace vyr {
 
@@ -12,12 +16,20 @@ using vyrData::AbstractType;
 namespace {
 
 const InitializerRegistrator s_model(&Device::ClassModel);
+const XmlLoaderRegistrator s_loader("Device", &Device::load);
 
 } // namespace
 
 Model* Device::ClassModel() {
     static Model* const s_classModel = createBuiltinModel("Device", Component::ClassModel());
     return s_classModel;
+}
+
+Device* Device::load(TiXmlElement* element, Device* /*device*/) {
+    const VyrString type = requireAttribute(element, "type", "Device must specify a type");
+    if (type == "Network")
+        VYR_XML_ERROR(element, "Network devices cannot be loaded yet");
+    VYR_XML_ERROR(element, "Unknown device type '%s'", type.c_str());
 }
 
 Device::Device(const Name& name, Type type, const VyrString& implementationName, ByteOrder byteOrder)
