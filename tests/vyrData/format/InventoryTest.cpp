@@ -5,6 +5,7 @@
 #include <vyr/math/Line.h>
 #include <vyr/math/Plane.h>
 #include <vyr/math/SPDMatrix3x3.h>
+#include <vyr/scheduler/JobKinds.h>
 #include <vyrData/format/ByteSwap.h>
 
 #include "support/ChildProcess.h"
@@ -57,6 +58,10 @@ public:
         emplace("Name", plain<Name>(8));
         emplace("Pointer:64bit", plain<void*>(8, Swap64Function));
         emplace("ObjectPointer:64bit", plain<Object*>(8, Swap64Function));
+        emplace("Job", object<Job>());
+        emplace("RangeJob", object<RangeJob>());
+        emplace("JobGroup", object<JobGroup>());
+        emplace("TaskJob", object<TaskJob>());
         emplace("Mutex", object<Mutex>());
         emplace("Condition", object<Condition>());
         emplace("Block", object<Block>());
