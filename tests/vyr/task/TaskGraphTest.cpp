@@ -7,6 +7,8 @@
 #include "support/LogCapture.h"
 #include "support/Scheduling.h"
 
+#include <thread>
+
 namespace vyr {
 namespace {
 
@@ -240,22 +242,33 @@ TEST_F(Proxies, RunASubtaskWithoutDisturbingItsGroup) {
     }
 }
 
-TEST_F(Proxies, ByTheHundredNeitherPileUpNorRunASharedTargetTwiceAtOnce) {
-    for (const int numThreads : {1, 8}) {
-        useThreads(numThreads);
-        int numSharedRuns = 0;
-        const ref_ptr<Task> innermost = new Task("innermost", [&] { ++numSharedRuns; });
-        const auto shared = group({new ProxyTask(innermost)});
+TEST_F(Proxies, ByTheHundredDoNotPileUpOnAThreadThatWaits) {
+    useThreads(2);
+    for (Thread* thread : {Thread::getMainThread(), static_cast<Thread*>(nullptr)}) {
         const auto all = group({}, true);
-        for (int i = 0; i < 150; ++i) {
-            all->addSubtask(new ProxyTask(shared));
-            auto* pinned = new ProxyTask(group({traced("x"), traced("x"), traced("x")}, true));
-            pinned->setTargetThread(Thread::getMainThread());
-            all->addSubtask(pinned);
+        for (int i = 0; i < 200; ++i) {
+            auto* slow = new Task("slow", [this] {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                note("x");
+            });
+            slow->setTargetThread(Thread::getThread(1));
+            all->addSubtask(new ProxyTask(slow));
         }
-        for (int run = 0; run < 5; ++run)
-            EXPECT_EQ(traceOf(all), std::string(450, 'x'));
-        EXPECT_EQ(numSharedRuns, 5 * 150);
+        all->setTargetThread(thread);
+        EXPECT_EQ(traceOf(all), std::string(200, 'x'));
+    }
+}
+
+TEST_F(Proxies, TakeTurnsAtASharedTarget) {
+    int numRuns = 0;
+    const auto shared = group({new ProxyTask(new Task("innermost", [&] { ++numRuns; }))});
+    const auto all = group({}, true);
+    for (int i = 0; i < 150; ++i)
+        all->addSubtask(new ProxyTask(shared));
+    for (const int numThreads : {1, 8, 8, 32}) {
+        useThreads(numThreads);
+        all->execute();
+        EXPECT_EQ(std::exchange(numRuns, 0), 150);
     }
 }
 
