@@ -15,9 +15,11 @@ namespace {
 /// that matter. So this one has TinyXML read all such pieces, and derives from its document to be allowed to.
 class NestingScanner : private TiXmlDocument {
 public:
+    explicit NestingScanner(TiXmlEncoding encoding) : m_encoding(encoding) {}
+
     /// The start tag that lies too deep, or null. A syntax error ends the scan where it will end the parse.
     const char* findTagDeeperThan(int maxDepth, const char* text) {
-        if (std::strncmp(text, "\xEF\xBB\xBF", 3) == 0)
+        if (m_encoding == TIXML_ENCODING_UNKNOWN && std::strncmp(text, "\xEF\xBB\xBF", 3) == 0)
             m_encoding = TIXML_ENCODING_UTF8;
 
         while ((text = skipBlanks(text)) && *text) {
@@ -70,23 +72,24 @@ private:
         m_encoding = !*name || is("UTF-8") || is("UTF8") ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
     }
 
-    TiXmlEncoding m_encoding = TIXML_ENCODING_UNKNOWN;
+    TiXmlEncoding m_encoding;
     int m_depth = 0;
 };
 
 } // namespace
 
-std::optional<XmlSyntaxError> parseXml(std::string text, TiXmlDocument& document, int maxDepth) {
+std::optional<XmlSyntaxError> parseXml(std::string text, TiXmlDocument& document, int maxDepth,
+                                       TiXmlEncoding encoding) {
     // TinyXML steps over a whole UTF-8 sequence on the word of its first byte, also at the very end of the text.
     constexpr std::size_t LONGEST_UTF8_SEQUENCE = 4;
     text.append(LONGEST_UTF8_SEQUENCE, '\0');
 
-    if (const char* tag = NestingScanner().findTagDeeperThan(maxDepth, text.c_str())) {
+    if (const char* tag = NestingScanner(encoding).findTagDeeperThan(maxDepth, text.c_str())) {
         const auto row = static_cast<int>(1 + std::count(text.c_str(), tag, '\n'));
         return XmlSyntaxError{row, "Elements are nested more than " + std::to_string(maxDepth) + " deep."};
     }
 
-    document.Parse(text.c_str());
+    document.Parse(text.c_str(), nullptr, encoding);
     if (document.Error())
         return XmlSyntaxError{document.ErrorRow(), document.ErrorDesc()};
     return std::nullopt;
