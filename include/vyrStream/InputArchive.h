@@ -26,6 +26,10 @@ namespace vyrStream {
 /// The caller owns the stream, and from setFinished() on the objects too. An archive that is destroyed before that
 /// deletes the objects it created, last first, except those that are finished or held by a counted reference. So an
 /// object that takes another into sole ownership in its restore() calls setFinished() on that one.
+///
+/// A damaged id makes a reference lead to some other earlier object. Before restore() keeps a counted reference, it
+/// should see that the object isDynamicallyAllocated() and is not one that is still being restored: the archive can
+/// neither undo a cycle of references, nor keep one from deleting an object that was restored by value.
 class VYR_EXPORT InputArchive : public Archive {
 public:
     /// A setting that objects may consult in their restore(). The archive only keeps it.
@@ -142,7 +146,7 @@ private:
         Serializable* object = nullptr; ///< Null once it has been destroyed.
         const StorageAgent* agent = nullptr;
         std::uint32_t earlierId = 0; ///< Of the previous record that was restored into the same object.
-        bool wasCreatedHere = false;
+        bool isOursToDelete = false; ///< Should the restore be abandoned.
     };
 
     template <typename T>

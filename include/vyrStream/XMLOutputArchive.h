@@ -22,7 +22,8 @@ public:
     /// Doubles get 17 digits after the point, or as many as the stream's precision if that is higher.
     explicit XMLOutputArchive(std::ostream& stream);
 
-    /// Prints the document if close() has not, and can only log a failure.
+    /// Prints the document if close() has not, and can only log a failure. A document that was refused a section for
+    /// its depth is dropped instead, as it is incomplete and may take gigabytes.
     ~XMLOutputArchive() override;
 
     /// Prints the document. Throws if the stream does not take it.
@@ -31,7 +32,7 @@ public:
     using OutputArchive::write;
     void write(const std::string& text) override;
     void write(double value) override;
-    void write(float value) override { write(static_cast<double>(value)); }
+    void write(float value) override;
     void write(std::uint64_t value) override { writeInteger(value); }
     void write(std::int64_t value) override { writeInteger(value); }
     void write(unsigned int value) override { writeInteger(value); }
@@ -44,7 +45,7 @@ public:
     void write(char value) override { writeInteger(value); }
 
     void addAttribute(const char* name, double value) override;
-    void addAttribute(const char* name, float value) override { addAttribute(name, static_cast<double>(value)); }
+    void addAttribute(const char* name, float value) override;
     void addAttribute(const char* name, std::uint64_t value) override { addInteger(name, value); }
     void addAttribute(const char* name, unsigned int value) override { addInteger(name, value); }
     void addAttribute(const char* name, int value) override { addInteger(name, value); }
@@ -64,7 +65,7 @@ public:
 
     // In fixed-point form, except for a component that would lose digits by it.
     virtual void write(const vyr::Vec3& value);
-    virtual void write(const vyr::Vec3f& value) { write(vyr::Vec3(value)); }
+    virtual void write(const vyr::Vec3f& value);
 
     /// Writes the text as it is, except for what would end the element's text or be read as a character reference.
     virtual void write(const char* text);
@@ -93,6 +94,8 @@ private:
     std::unique_ptr<TiXmlDocument> m_document;
     TiXmlElement* m_section = nullptr; ///< Null when nothing more can be written.
     int m_depth = 1;
+    int m_maxDepth;
+    bool m_wasTooDeep = false;
     int m_precision;
     std::string m_values;
 };

@@ -33,10 +33,17 @@ InputArchive::InputArchive(std::istream& stream) : m_stream(stream), m_records(1
 
 // Deleting one object may destroy others, which then take themselves off the list. The flag alone does not make an
 // object ours to delete: a copy of a restored object has it too, wherever that copy lives.
+//
+// What is abandoned is settled beforehand, since a delete handler may keep an object whose count has fallen to 0.
 InputArchive::~InputArchive() {
+    if (vyr::DeleteHandler* handler = m_isFinished ? nullptr : vyr::Referenced::getDeleteHandler())
+        handler->flush();
+    for (Record& record : m_records)
+        record.isOursToDelete = record.isOursToDelete && !m_isFinished && record.object && isAbandoned(*record.object);
+
     for (std::size_t id = m_records.size() - 1; id > 0; --id) {
         const Record record = m_records[id];
-        if (removeObject(record.object) && !m_isFinished && record.wasCreatedHere && isAbandoned(*record.object))
+        if (removeObject(record.object) && record.isOursToDelete && !record.object->isFinished())
             delete record.object;
     }
 }
@@ -297,7 +304,7 @@ void InputArchive::track(Serializable& object, const StorageAgent* agent, bool w
     const std::uint32_t earlierId = latestIdOf(object);
     object.m_archive = this;
     object.m_idInArchive = static_cast<std::uint32_t>(m_records.size());
-    m_records.push_back({&object, agent, earlierId, wasCreatedHere || m_records[earlierId].wasCreatedHere});
+    m_records.push_back({&object, agent, earlierId, wasCreatedHere || m_records[earlierId].isOursToDelete});
 }
 
 std::uint32_t InputArchive::latestIdOf(const Serializable& object) const {

@@ -3,7 +3,6 @@
 #include <vyr/Logger.h>
 
 #include "platform/Locale.h"
-#include "platform/Stack.h"
 #include "vyr/XmlParsing.h"
 #include "vyrStream/XmlFormat.h"
 
@@ -28,13 +27,6 @@ std::string readRest(std::istream& stream) {
     if (stream)
         text << stream.rdbuf();
     return std::move(text).str();
-}
-
-/// How deep TinyXML can recurse from here.
-int affordableDepth() {
-    constexpr std::size_t STACK_BYTES_PER_LEVEL = 448; // Twice what an optimised build of it takes.
-    const std::size_t depth = vyr::platform::spareStackBytes() / STACK_BYTES_PER_LEVEL;
-    return static_cast<int>(std::min<std::size_t>(depth, MAX_SECTION_DEPTH));
 }
 
 /// Strings need not be UTF-8. TinyXML would take the quotation mark after a stray lead byte for the rest of that
@@ -192,7 +184,7 @@ void XMLInputArchive::read(double& value) {
 void XMLInputArchive::read(float& value) {
     double wide = 0;
     read(wide);
-    value = static_cast<float>(wide);
+    value = narrow(wide);
 }
 
 void XMLInputArchive::read(vyr::Vec3& value) {
@@ -204,7 +196,7 @@ void XMLInputArchive::read(vyr::Vec3& value) {
 void XMLInputArchive::read(vyr::Vec3f& value) {
     vyr::Vec3 wide;
     read(wide);
-    value = vyr::Vec3f(wide);
+    value = vyr::Vec3f(narrow(wide.x()), narrow(wide.y()), narrow(wide.z()));
 }
 
 void XMLInputArchive::read(bool& value) {
@@ -321,7 +313,7 @@ void XMLInputArchive::getAttribute(const char* name, double& value) {
 }
 
 void XMLInputArchive::getAttribute(const char* name, float& value) {
-    value = static_cast<float>(numericAttribute<double>(name, "double"));
+    value = narrow(numericAttribute<double>(name, "double"));
 }
 
 } // namespace vyrStream

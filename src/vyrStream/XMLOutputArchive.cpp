@@ -3,7 +3,6 @@
 #include <vyr/Logger.h>
 
 #include "platform/Locale.h"
-#include "vyrStream/StreamBytes.h"
 #include "vyrStream/XmlFormat.h"
 
 #include <tinyxml.h>
@@ -44,7 +43,7 @@ std::string fixedPointText(double value, int precision) {
 } // namespace
 
 XMLOutputArchive::XMLOutputArchive(std::ostream& stream)
-    : OutputArchive(stream), m_document(std::make_unique<TiXmlDocument>()),
+    : OutputArchive(stream), m_document(std::make_unique<TiXmlDocument>()), m_maxDepth(affordableDepth()),
       m_precision(std::max(static_cast<int>(stream.precision()), ALL_DIGITS)) {
     setBinaryMode(false);
     m_document->LinkEndChild(new TiXmlDeclaration("1.0", "utf-8", ""));
@@ -53,7 +52,8 @@ XMLOutputArchive::XMLOutputArchive(std::ostream& stream)
 
 XMLOutputArchive::~XMLOutputArchive() {
     try {
-        flush();
+        if (!m_wasTooDeep)
+            flush();
     } catch (const std::exception& failure) {
         vyr::Logger::instance()->getNotify()->errorWithoutThrow(std::string(failure.what()) + '\n');
     }
@@ -76,7 +76,7 @@ bool XMLOutputArchive::flush() {
     m_document.reset();
     m_section = nullptr;
 
-    if (!putBytes(getStream(), printer.CStr(), printer.Size()))
+    if (!getStream().write(printer.CStr(), static_cast<std::streamsize>(printer.Size())))
         throw ArchiveException("Error writing " + std::to_string(printer.Size()) + " bytes ");
     return true;
 }
@@ -98,6 +98,14 @@ void XMLOutputArchive::write(const vyr::Vec3& value) {
         addString(fixedPointText(component, m_precision).c_str());
 }
 
+void XMLOutputArchive::write(float value) {
+    write(widen(value));
+}
+
+void XMLOutputArchive::write(const vyr::Vec3f& value) {
+    write(vyr::Vec3(widen(value.x()), widen(value.y()), widen(value.z())));
+}
+
 void XMLOutputArchive::write(const void* /*data*/, std::uint64_t /*count*/) {
     throw ArchiveException("Should never get to write void*");
 }
@@ -115,6 +123,10 @@ void XMLOutputArchive::addAttribute(const char* name, double value) {
     addAttribute(name, text.c_str());
 }
 
+void XMLOutputArchive::addAttribute(const char* name, float value) {
+    addAttribute(name, widen(value));
+}
+
 void XMLOutputArchive::addAttribute(const char* name, const char* value) {
     requireSection();
     requireValidName(name);
@@ -128,8 +140,10 @@ void XMLOutputArchive::beginSection(const char* name) {
         throw ArchiveException("Call to beginSection(\"" + std::string(name) +
                                "\") would discard the values written at path: '" + pathOf(m_section) + "'");
     }
-    if (m_depth == MAX_SECTION_DEPTH)
-        throw ArchiveException("Sections are nested more than " + std::to_string(MAX_SECTION_DEPTH) + " deep");
+    if (m_depth >= m_maxDepth) {
+        m_wasTooDeep = true;
+        throw ArchiveException("Sections are nested more than " + std::to_string(m_maxDepth) + " deep");
+    }
 
     m_section = m_section->LinkEndChild(new TiXmlElement(name))->ToElement();
     ++m_depth;

@@ -2,11 +2,15 @@
 
 #include <vyrStream/ArchiveException.h>
 
+#include "platform/Stack.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -15,6 +19,11 @@
 namespace vyrStream {
 
 namespace {
+
+// The bits of a denormal float count steps of the smallest one.
+constexpr double SMALLEST_FLOAT = 0x1p-149;
+constexpr std::uint32_t SMALLEST_NORMAL_FLOAT = 1u << 23;
+constexpr std::uint32_t FLOAT_SIGN = 1u << 31;
 
 constexpr std::string_view HEX_PREFIX = "&#x";
 
@@ -57,6 +66,28 @@ bool isNameCharacter(char c) {
 }
 
 } // namespace
+
+int affordableDepth() {
+    constexpr std::size_t STACK_BYTES_PER_LEVEL = 448; // Twice what an optimised build of it takes.
+    const std::size_t depth = vyr::platform::spareStackBytes() / STACK_BYTES_PER_LEVEL;
+    return static_cast<int>(std::min<std::size_t>(depth, MAX_SECTION_DEPTH));
+}
+
+double widen(float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    if ((bits & ~FLOAT_SIGN) >= SMALLEST_NORMAL_FLOAT)
+        return value;
+    const double magnitude = (bits & ~FLOAT_SIGN) * SMALLEST_FLOAT;
+    return bits & FLOAT_SIGN ? -magnitude : magnitude;
+}
+
+float narrow(double value) {
+    const double numSteps = std::abs(value) / SMALLEST_FLOAT;
+    if (!(numSteps < SMALLEST_NORMAL_FLOAT))
+        return static_cast<float>(value);
+    return std::bit_cast<float>(static_cast<std::uint32_t>(std::lrint(numSteps)) |
+                                (std::signbit(value) ? FLOAT_SIGN : 0));
+}
 
 void requireValidName(const char* name) {
     const std::string_view text = name ? name : "";

@@ -13,6 +13,13 @@ constexpr const char* XML_ROOT = "vyrStream";
 /// Counting the root. The indentation grows with the square of the depth, and takes gigabytes at this one.
 constexpr int MAX_SECTION_DEPTH = 16384;
 
+/// How many levels TinyXML, which recurses to parse, print and free them, can take on what is left of this stack.
+[[nodiscard]] int affordableDepth();
+
+// Casts that keep denormal floats, which the thread may be set to take for zero.
+[[nodiscard]] double widen(float value);
+[[nodiscard]] float narrow(double value);
+
 /// Throws unless the text can name a section or an attribute.
 void requireValidName(const char* name);
 

@@ -1,4 +1,5 @@
 #include <vyr/Init.h>
+#include <vyr/Initializer.h>
 #include <vyr/Logger.h>
 
 #include "support/ChildProcess.h"
@@ -9,6 +10,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <pthread.h>
@@ -269,6 +271,52 @@ TEST_P(RoundTrip, AnAbandonedRestoreDeletesOnlyWhatNobodyHolds) {
         EXPECT_EQ(survivor->getArchive(), nullptr);
 }
 
+TEST_P(RoundTrip, AnAbandonedRestoreLeavesToADeleteHandlerWhatIsThatOnes) {
+    struct Deferring : vyr::DeleteHandler {
+        void requestDelete(const vyr::Referenced* object) override { queue.push_back(object); }
+        void flush() override {
+            for (const vyr::Referenced* object : std::exchange(queue, {}))
+                doDelete(object);
+        }
+        std::vector<const vyr::Referenced*> queue;
+    };
+    const std::string content = write([](OutputArchive& archive) {
+        Group dropped, holder;
+        holder.child = new Group;
+        for (const Group* group : {&dropped, holder.child.get(), &holder})
+            archive.writeObjectByRef(group);
+    });
+
+    vyr::Referenced::setDeleteHandler(new Deferring);
+    read(content, [](InputArchive& archive) {
+        vyr::ref_ptr(dynamic_cast<Group*>(archive.readObjectByRef()));
+        archive.readObjectByRef();
+        archive.readObjectByRef();
+    });
+    EXPECT_EQ(Node::s_numAlive, 2) << "the child, with its member";
+    vyr::Referenced::getDeleteHandler()->flush();
+    vyr::Referenced::setDeleteHandler(nullptr);
+    EXPECT_EQ(Node::s_numAlive, 0);
+}
+
+TEST_P(RoundTrip, DenormalFloatsSurviveOnAThreadThatTakesThemForZero) {
+    std::jthread([this] {
+        vyr::setDenormalsToZero();
+        const auto tiny = std::bit_cast<float>(0x80001234u);
+        const std::string content = write([&](OutputArchive& archive) {
+            archive << out("tiny", tiny);
+            archive.addAttribute("tiny", tiny);
+        });
+        read(content, [](InputArchive& archive) {
+            float value = 0, attribute = 0;
+            archive >> in("tiny", value);
+            archive.getAttribute("tiny", attribute);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(value), 0x80001234u);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(attribute), 0x80001234u);
+        });
+    });
+}
+
 TEST_P(RoundTrip, ADestroyedObjectIsForgottenUnderEachOfItsIds) {
     const std::string content = write([](OutputArchive& archive) {
         const std::vector<Node> nodes(2);
@@ -347,6 +395,18 @@ TEST_P(RoundTrip, ChainsLoadAsFarAsTheStackReaches) {
         EXPECT_THAT(refusal([&] { read(content, readNode); }), HasSubstr("nested"));
         EXPECT_THAT(refusal([] { write([](auto& archive) { writeChain(archive, 10 * LENGTH); }); }),
                     HasSubstr("nested"));
+    });
+}
+
+TEST(XmlArchive, NestsNoDeeperThanItCanPrintAndFree) {
+    onSmallStack([] {
+        std::ostringstream stream;
+        const auto nestForEver = [&] {
+            for (XMLOutputArchive archive(stream);;)
+                archive.beginSection("a");
+        };
+        EXPECT_THAT(refusal(nestForEver), HasSubstr("Sections are nested more than"));
+        EXPECT_EQ(stream.str(), "");
     });
 }
 
