@@ -17,7 +17,10 @@ protected:
     static constexpr int ALONE = 0;
 
     SchedulerTest() { vyrCore::init(); }
-    ~SchedulerTest() override { useThreads(1); }
+    ~SchedulerTest() override {
+        useThreads(1);
+        Task::setAccumulatePerformanceStatistics(false);
+    }
 
     static void useThreads(int count) {
         Task::setSingleThreadMode(count == ALONE);

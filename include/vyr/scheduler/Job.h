@@ -126,7 +126,7 @@ private:
     /// Why a job is passed over in this run.
     enum Mark : std::uint8_t {
         CANCELLED = 1, ///< Something before it has thrown. It is handed on to every child.
-        SKIPPED = 2,   ///< Its task is switched off. It is handed on to the children of the same task.
+        SKIPPED = 2,   ///< Its task is switched off. It is handed on as far as the end of that task.
     };
 
     void mark(Mark reason) { m_marks.fetch_or(reason, std::memory_order_relaxed); }

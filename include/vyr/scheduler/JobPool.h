@@ -73,7 +73,7 @@ private:
     bool taskStarted(TaskFrame& frame);
     void taskCompleted();
     void shutdown();
-    [[nodiscard]] bool hasActiveTasks();
+    [[nodiscard]] bool hasActiveTasks() const { return m_numActiveTasks.load(std::memory_order_relaxed) > 0; }
 
     /// Takes jobs that have been counted towards their executions, the last one first.
     void enqueue(std::span<Job*> jobs);
@@ -90,11 +90,11 @@ private:
     // Idle threads watch these, so they lie apart from what the lock's holder works on. They change under the lock.
     alignas(CACHE_LINE) std::atomic<Revision> m_revision = 0;
     std::atomic<std::size_t> m_numJobs = 0;
+    std::atomic<std::size_t> m_numActiveTasks = 0;
     std::atomic<bool> m_isFlushed = true;
 
     alignas(CACHE_LINE) mutable SpinLock m_lock;
-    VectorPOD<Job*> m_jobs; ///< Taken from the back.
-    std::size_t m_numActiveTasks = 0;
+    VectorPOD<Job*> m_jobs;      ///< Taken from the back.
     ThreadIds m_sleepingWorkers; ///< They take any job, so one is woken for each.
     ThreadIds m_sleepingCallers; ///< They wait for something in particular, so all are woken for anything.
 };

@@ -66,11 +66,11 @@ public:
 
     [[nodiscard]] int getId() const { return m_state->id; }
 
-    /// Has the thread work for the pool, unless it works for another that still expects work.
+    /// Has the thread work for the pool, unless it works for another that has a task under way.
     void activate(JobPool* pool);
 
-    /// Lets the thread's execution of the task end without waiting for its "Post" job. Ends the process when the thread
-    /// is not executing that task.
+    /// For the thread itself: lets its execution of the task end without waiting for "Post". Ends the process when the
+    /// thread is not executing that task.
     void deactivate(Task* task);
 
     /// Null unless the pool that the thread works for expects work.
@@ -79,8 +79,8 @@ public:
     /// Whether it has an active pool, and the task that it last started is not complete.
     [[nodiscard]] bool isActive() const;
 
-    /// Runs jobs, on the calling thread's own object: with true until the task that it last started is complete, whose
-    /// first exception is then thrown on; with false until its pool expects no more work.
+    /// Runs jobs, on the calling thread's own object: with true until the task that it last added to a pool is
+    /// complete, whose first exception is then thrown on; with false until its pool expects no more work.
     void doWork(bool fromExecute);
 
     /// The milliseconds that it has spent between jobs, not counting the time in which it had none.

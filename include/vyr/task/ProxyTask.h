@@ -7,7 +7,8 @@ namespace vyr {
 /// Stands in the graph for a task that lives elsewhere, which it executes as its work and keeps alive.
 ///
 /// When a rebind finds the target, the target's parameters are bound to the proxy's of the same names. Paths lead
-/// through the proxy into its target. The target must not also be running as a part of its group at the time.
+/// through the proxy into its target. Several proxies take turns at one target, but its own group must not run it
+/// meanwhile.
 class VYR_EXPORT ProxyTask : public Task {
 public:
     [[nodiscard]] static Model* ClassModel();
@@ -43,6 +44,7 @@ private:
 
     Path m_targetPath;
     ref_ptr<Task> m_target;
+    Timings m_targetTimings; ///< Another proxy may be running the target again before these are reported.
 };
 
 } // namespace vyr

@@ -12,6 +12,13 @@ namespace vyr {
 
 class TaskTimingReportHandle;
 
+/// In milliseconds.
+struct TaskTimings {
+    float wallTime = 0;
+    float computeCost = 0;
+    float overheadTime = 0;
+};
+
 /// A node of the task graph: a piece of work, the subtasks that follow it, and the tasks that it must run after.
 ///
 ///     const ref_ptr<Task> step = new Task("step");
@@ -53,7 +60,8 @@ public:
     /// A subtask runs by itself, without the rest of its group. An earlier run of the task is waited for.
     ///
     /// When a job throws, what depends on it is left out, and the first exception is thrown from here once the rest is
-    /// through. A job may execute other tasks, up to 64 deep; one that it is itself a part of is an Error.
+    /// through. A job may execute other tasks, up to 64 deep. One that it is itself a part of is an Error, and so is
+    /// one whose earlier run could never end while this thread waits for it.
     ///
     /// Asking it not to block ends the process.
     SyncTag* execute(bool blocking = true);
@@ -215,11 +223,7 @@ public:
     void setContext(Object* context) override;
 
 protected:
-    struct Timings {
-        float wallTime = 0;
-        float computeCost = 0;
-        float overheadTime = 0;
-    };
+    using Timings = TaskTimings;
 
     ~Task() override;
 
@@ -239,6 +243,9 @@ protected:
     /// The first half of that: the wall time, and the task's own overhead.
     void recordOwnTimings();
 
+    /// Executes the task, and returns the timings of that very run.
+    static Timings executeAndMeasure(Task& task);
+
     /// Makes these the compute cost and the overhead of the run that has just been recorded.
     void adoptCosts(float computeCost, float overheadTime);
 
@@ -254,8 +261,13 @@ protected:
 
 private:
     friend class JobRunner;
+    friend class TaskWait;
     friend class Worker;
+    friend struct JobFilter;
     friend struct TaskFrame;
+
+    /// What its jobs are taken up with.
+    enum class Use : std::uint8_t { NONE, PART_OF_GRAPH, EXECUTED };
 
     template <typename T>
     [[nodiscard]] T* findChild(const Name& name, std::size_t index = 0) {
@@ -272,6 +284,10 @@ private:
     /// Whether it is that task, or a subtask of it at any depth.
     [[nodiscard]] bool isPartOf(const Task* task) const;
 
+    /// Whether none of the tasks below it is linked to anything outside it.
+    [[nodiscard]] bool containsItsLinks() const;
+    [[nodiscard]] bool linksStayWithin(const Task* group) const;
+
     void beginCallback();
     void endCallback();
     void endRun();
@@ -287,8 +303,9 @@ private:
     // The state of a run.
     std::atomic<bool> m_isEnabled = true;
     std::atomic<bool> m_isRunning = false;
-    std::atomic<bool> m_isClaimed = false; ///< By an execution.
-    bool m_isSkipped = false;              ///< It is being passed over, and so must its subtasks be.
+    std::atomic<Use> m_use = Use::NONE;
+    std::atomic<int> m_numWaiting = 0; ///< Threads that want to execute it next.
+    bool m_isSkipped = false;          ///< It is being passed over, and so must its subtasks be.
     bool m_hasParallelDispatch = false;
     const bool m_accumulatesCosts = getAccumulatePerformanceStatistics();
     std::atomic<std::uint32_t> m_runSignal = 0; ///< Counts the runs in steps of two. Bit 0 is set while someone waits.

@@ -4,8 +4,9 @@
 
 #include "vyr/scheduler/JobRunner.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
-#include <memory_resource>
 
 namespace vyr {
 
@@ -114,11 +115,7 @@ bool Job::isPending() const {
 
 void Job::execute() {
     constexpr std::size_t USUAL_WIDTH = 512;
-    alignas(Job*) std::byte room[USUAL_WIDTH * sizeof(Job*)];
-    std::pmr::monotonic_buffer_resource memory(room, sizeof(room));
-    std::pmr::vector<Job*> stack(&memory);
-    stack.reserve(USUAL_WIDTH);
-
+    boost::container::small_vector<Job*, USUAL_WIDTH> stack;
     JobRunner runner;
     std::exception_ptr firstFailure;
     for (stack.push_back(this); !stack.empty();) {

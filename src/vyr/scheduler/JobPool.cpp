@@ -78,21 +78,12 @@ void JobPool::shutdown() {
     announce(std::move(lock), 0);
 }
 
-bool JobPool::hasActiveTasks() {
-    const std::lock_guard guard(m_lock);
-    return m_numActiveTasks > 0;
-}
-
 void JobPool::addJob(Job* job) {
     addJobs(&job, 1);
 }
 
 void JobPool::addJobs(Job* const* jobs, std::size_t count) {
-    // In single-thread mode nobody would wait for it.
     TaskFrame* frame = JobRunner::current() ? JobRunner::current()->enclosingFrame() : nullptr;
-    if (frame && !frame->pool)
-        frame = nullptr;
-
     for (Job* job : std::span(jobs, count)) {
         if (!job)
             continue;
@@ -101,7 +92,10 @@ void JobPool::addJobs(Job* const* jobs, std::size_t count) {
             if (frame)
                 frame->addJobs(1);
         }
-        enqueue({&job, 1});
+        if (job->m_frame && !job->m_frame->pool)
+            job->m_frame->singleThreadQueue.push(job);
+        else
+            enqueue({&job, 1});
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <vyr/task/Task.h>
 
+#include <boost/container/small_vector.hpp>
+
 #include <stdexcept>
 
 namespace vyr {
@@ -44,11 +46,24 @@ std::uint8_t JobRunner::call(Job& job, std::exception_ptr& failure) {
     return job.m_marks.exchange(0, std::memory_order_relaxed);
 }
 
-void JobRunner::handOn(std::uint8_t marks, Job& child) const {
-    if (marks & Job::CANCELLED)
-        child.mark(Job::CANCELLED);
-    else if (child.m_task == m_task)
-        child.mark(Job::SKIPPED);
+// Subtasks need to be walked through only for the sake of links to the outside. Otherwise they are left alone, which
+// is quicker, and lets a proxy run one of them meanwhile.
+JobRunner::Passage JobRunner::passageAfter(const Job& job, std::uint8_t marks) const {
+    return {.isCancelled = (marks & Job::CANCELLED) != 0,
+            .endsTask = m_task && &job == &m_task->m_postJob,
+            .bypassesSubtasks = m_task && &job == &m_task->m_dispatchJob && m_task->containsItsLinks()};
+}
+
+/// Marks the child, and returns the job to count in its place.
+Job* JobRunner::passOn(const Passage& passage, Job& child) const {
+    const bool isBypassed = passage.bypassesSubtasks && child.m_task && child.m_task->m_owner == m_task &&
+                            &child == &child.m_task->m_preJob;
+    Job* next = isBypassed ? m_task->m_joinJob : &child;
+    if (passage.isCancelled)
+        next->mark(Job::CANCELLED);
+    else if (!passage.endsTask && (next->m_task == m_task || !next->m_task))
+        next->mark(Job::SKIPPED);
+    return next;
 }
 
 // For when the exception went to another execution, or there was none. An earlier one comes first.
@@ -64,10 +79,27 @@ TaskFrame* JobRunner::enclosingFrame() const {
     return runner ? runner->m_frame : nullptr;
 }
 
+bool JobRunner::belongsTo(const Task& task) const {
+    return (m_task && m_task->isPartOf(&task)) || (m_frame && m_frame->task == &task);
+}
+
 bool JobRunner::isInside(const Task& task) const {
-    for (const JobRunner* runner = this; runner; runner = runner->m_frame ? runner->m_frame->caller : runner->m_outer) {
-        if ((runner->m_task && runner->m_task->isPartOf(&task)) || (runner->m_frame && runner->m_frame->task == &task))
+    const JobRunner* runner = this;
+    while (runner && !runner->belongsTo(task))
+        runner = runner->m_frame ? runner->m_frame->caller : runner->m_outer;
+    return runner != nullptr;
+}
+
+bool JobRunner::holdsUp(const Task& task) const {
+    boost::container::small_vector<const JobRunner*, 128> held = {this};
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        const JobRunner* runner = held[i];
+        if (runner->belongsTo(task))
             return true;
+        for (const JobRunner* next : {runner->m_outer, runner->m_frame ? runner->m_frame->caller : nullptr}) {
+            if (next && std::find(held.begin(), held.end(), next) == held.end())
+                held.push_back(next);
+        }
     }
     return false;
 }

@@ -34,13 +34,15 @@ public:
         if (frameToFinish && (marks & Job::CANCELLED))
             reportCancellation(*frameToFinish);
 
+        const Passage passage = marks != 0 ? passageAfter(job, marks) : Passage();
+
         // Once the last child has been counted, the job may be running again or be gone. The loop does not look back.
         std::size_t numReady = 0;
         for (Job* child : job.m_children) {
             if (frame && !frame->reaches(*child))
                 continue;
             if (marks != 0)
-                handOn(marks, *child);
+                child = passOn(passage, *child);
             if (child->resolve()) {
                 child->m_frame = frame;
                 onReady(child);
@@ -69,9 +71,21 @@ public:
     /// Whether this job, or one that waits for it, belongs to the task or to an execution of it.
     [[nodiscard]] bool isInside(const Task& task) const;
 
+    /// The same, or whether a job of the task lies below one of those on the stack of some thread.
+    [[nodiscard]] bool holdsUp(const Task& task) const;
+
 private:
+    /// What becomes of the children of a job that has failed or been passed over.
+    struct Passage {
+        bool isCancelled = false;
+        bool endsTask = false;
+        bool bypassesSubtasks = false;
+    };
+
+    [[nodiscard]] bool belongsTo(const Task& task) const;
     std::uint8_t call(Job& job, std::exception_ptr& failure);
-    void handOn(std::uint8_t marks, Job& child) const;
+    [[nodiscard]] Passage passageAfter(const Job& job, std::uint8_t marks) const;
+    [[nodiscard]] Job* passOn(const Passage& passage, Job& child) const;
     static void reportCancellation(TaskFrame& frame);
 
     /// The frame's counter is shared by all threads, so a finished job is first set off against the next new ones.

@@ -1,12 +1,17 @@
 #include "vyr/scheduler/TaskFrame.h"
 
 #include <vyr/scheduler/JobPool.h>
-#include <vyr/task/Task.h>
 
 #include "vyr/scheduler/Doorbell.h"
 #include "vyr/scheduler/JobRunner.h"
 
 namespace vyr {
+
+namespace {
+
+constinit std::atomic<std::size_t> s_numOpenFrames = 0;
+
+} // namespace
 
 bool JobFilter::admits(const TaskFrame* frame) const {
     while (task && frame && frame->task != task)
@@ -15,7 +20,15 @@ bool JobFilter::admits(const TaskFrame* frame) const {
 }
 
 bool JobFilter::admitsPinned(const TaskFrame* frame) const {
-    return admits(frame) || (frame && frame->depth >= depth);
+    if (admits(frame) || (frame && frame->depth >= depth))
+        return true;
+    while (frame && frame->task->m_numWaiting.load(std::memory_order_relaxed) == 0)
+        frame = frame->parent;
+    return frame != nullptr;
+}
+
+bool TaskFrame::isAnyOpen() {
+    return s_numOpenFrames.load(std::memory_order_acquire) > 0;
 }
 
 void TaskFrame::open(Task& executedTask, JobPool* jobPool, const JobRunner* callingJob, bool pinPost) {
@@ -25,6 +38,8 @@ void TaskFrame::open(Task& executedTask, JobPool* jobPool, const JobRunner* call
     parent = caller ? caller->enclosingFrame() : nullptr;
     depth = parent ? parent->depth + 1 : 1;
     isPostPinned = pinPost;
+    starter = std::this_thread::get_id();
+    s_numOpenFrames.fetch_add(1, std::memory_order_relaxed);
 
     m_outermostGroup = task->m_owner;
     while (m_outermostGroup && m_outermostGroup->m_owner)
@@ -50,9 +65,11 @@ void TaskFrame::finishPost() {
 void TaskFrame::afterChange(std::size_t numOpen, int owner) {
     if (numOpen == 0) {
         task->getPostJob()->m_frameToFinish = nullptr;
-        task->m_isClaimed.store(false, std::memory_order_release);
+        m_timings = task->m_lastRun;
+        task->m_use.store(Task::Use::NONE, std::memory_order_release);
         if (pool)
             pool->taskCompleted();
+        s_numOpenFrames.fetch_sub(1, std::memory_order_release);
         m_isComplete.store(true, std::memory_order_release);
     }
     if (numOpen == 0 || numOpen == POST_PENDING)
@@ -67,7 +84,7 @@ void TaskFrame::fail(std::exception_ptr exception) {
 JobFilter TaskFrame::filter() const {
     // With no job of its own left, it waits for a dependency that lies outside, and has to help that along.
     const bool isStalled = m_numOpen.load(std::memory_order_relaxed) == POST_PENDING;
-    return caller && !isStalled ? JobFilter{task, depth} : JobFilter();
+    return isStalled ? JobFilter() : JobFilter{task, depth};
 }
 
 bool TaskFrame::leadsIntoGroup(const Job& child) const {

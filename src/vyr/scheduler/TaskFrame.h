@@ -1,8 +1,11 @@
 #pragma once
 
+#include <vyr/task/Task.h>
+
 #include "vyr/scheduler/JobQueue.h"
 
 #include <exception>
+#include <thread>
 
 namespace vyr {
 
@@ -19,7 +22,8 @@ struct JobFilter {
     const Task* task = nullptr;
 
     /// Nobody else can run a pinned job, so those of other executions are taken too if they are nested at least this
-    /// deep. The deepest execution therefore always gets on, and a stack is never higher than the nesting is deep.
+    /// deep. The deepest execution therefore always gets on, and a stack is no higher than the nesting is deep. So are
+    /// those of an execution that some thread is waiting to repeat.
     int depth = 0;
 
     [[nodiscard]] bool admits(const TaskFrame* frame) const;
@@ -48,7 +52,13 @@ struct TaskFrame {
     /// For its own thread, once it is complete.
     [[nodiscard]] std::exception_ptr takeFailure() { return std::exchange(m_failure, nullptr); }
 
-    /// What its thread may take while it waits.
+    /// Of the task's run. For its own thread, once it is complete.
+    [[nodiscard]] const TaskTimings& timings() const { return m_timings; }
+
+    /// Whether any execution at all is under way.
+    [[nodiscard]] static bool isAnyOpen();
+
+    /// What its thread may take while it waits inside a job.
     [[nodiscard]] JobFilter filter() const;
 
     /// Whether finishing one of its jobs counts for this child. A subtask that is executed by itself must not bring its
@@ -62,6 +72,7 @@ struct TaskFrame {
     const TaskFrame* parent = nullptr; ///< The execution that this job belongs to, if any.
     int depth = 0;                     ///< 1 without a caller.
     bool isPostPinned = false;
+    std::thread::id starter; ///< Tells apart the threads of the client.
     JobQueue singleThreadQueue;
 
 private:
@@ -74,6 +85,7 @@ private:
     std::atomic<bool> m_isComplete = true;
     std::atomic<bool> m_hasFailed = false;
     std::exception_ptr m_failure;
+    TaskTimings m_timings;
 
     /// The jobs that are ready or running, plus POST_PENDING.
     alignas(64) std::atomic<std::size_t> m_numOpen = 0;

@@ -115,7 +115,7 @@ void Thread::run() {
 }
 
 bool Thread::isAnyTaskRunning() {
-    return JobRunner::current() || JobPool::instance()->hasActiveTasks();
+    return JobRunner::current() || TaskFrame::isAnyOpen();
 }
 
 // When a job ends the process, the workers may be waiting for it, and cannot be waited for in turn.
@@ -169,7 +169,7 @@ bool Thread::isActive() const {
 void Thread::doWork(bool fromExecute) {
     const auto turn = m_worker->takeTurn();
     if (fromExecute)
-        m_worker->finishFrame();
+        m_worker->finishEnqueuedTask();
     else
         m_worker->workWhileActive();
 }

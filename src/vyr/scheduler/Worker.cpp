@@ -5,6 +5,7 @@
 
 #include "vyr/scheduler/Doorbell.h"
 #include "vyr/scheduler/JobRunner.h"
+#include "vyr/scheduler/TaskWait.h"
 
 namespace vyr {
 
@@ -28,24 +29,24 @@ void logUnheardFailure(const std::exception_ptr& failure) {
 
 struct Worker::Errand {
     enum Kind {
-        SERVE,  ///< Run whatever there is, until the thread is stopped or given another pool.
+        SERVE,  ///< Run whatever there is, until the thread is stopped or is to leave the pool.
         HELP,   ///< The same, for as long as the thread is active.
         FINISH, ///< Complete the frame.
         GLANCE, ///< Run what the filter admits now, and wait for nothing.
     };
 
     [[nodiscard]] bool isOver(const Worker& worker) const {
-        return (kind == FINISH || kind == HELP) && worker.isInnermostFrameComplete();
+        return kind == FINISH ? frame->isComplete() : kind == HELP && worker.isNewestFrameComplete();
     }
 
     [[nodiscard]] bool isWorthWaitingFor(Worker& worker, const JobPool& pool) const {
         if (kind == SERVE)
-            return !worker.m_isStopped.load(std::memory_order_relaxed) &&
-                   worker.m_poolAddress.load(std::memory_order_relaxed) == &pool;
+            return !worker.isStopped() && worker.m_poolAddress.load(std::memory_order_relaxed) == &pool &&
+                   (&pool == JobPool::instance() || pool.hasActiveTasks());
         return kind == FINISH || (kind == HELP && worker.getActivePool() == &pool);
     }
 
-    [[nodiscard]] JobFilter currentFilter() const { return frame ? frame->filter() : filter; }
+    [[nodiscard]] JobFilter currentFilter() const { return kind == FINISH && filter.task ? frame->filter() : filter; }
 
     Kind kind;
     const TaskFrame* frame = nullptr;
@@ -53,8 +54,11 @@ struct Worker::Errand {
 };
 
 Worker::Worker(Thread& thread) : m_thread(thread) {
-    for (TaskFrame& frame : m_frames)
-        frame.thread = &thread;
+    for (auto frame = m_frames.rbegin(); frame != m_frames.rend(); ++frame) {
+        frame->thread = &thread;
+        m_freeFrames.push_back(&*frame);
+    }
+    m_openFrames.reserve(MAX_NUM_FRAMES);
     m_localJobs.reserve(USUAL_NUM_JOBS);
     m_readyJobs.reserve(USUAL_NUM_JOBS);
     m_pinnedJobs.reserve(USUAL_NUM_JOBS);
@@ -66,17 +70,19 @@ Worker::~Worker() {
 
 Worker* Worker::pinnedTo(const Job& job) {
     const Thread* thread = job.getTargetThread();
-    return thread && !thread->m_worker->m_isStopped.load(std::memory_order_relaxed) ? thread->m_worker.get() : nullptr;
+    return thread && !thread->m_worker->isStopped() ? thread->m_worker.get() : nullptr;
 }
 
 std::unique_lock<std::recursive_mutex> Worker::takeTurn() {
     return m_thread.getId() == 0 ? std::unique_lock(m_turn) : std::unique_lock<std::recursive_mutex>();
 }
 
+// It comes back to the process-wide pool whenever another has run out of tasks.
 void Worker::serve() {
-    do
+    do {
         work(*getPool(), {Errand::SERVE});
-    while (!m_isStopped.load(std::memory_order_relaxed));
+        activate(JobPool::instance());
+    } while (!isStopped());
     switchPool(nullptr, false);
 }
 
@@ -85,77 +91,94 @@ void Worker::stop() {
     Doorbell::of(m_thread.getId()).ring();
 }
 
-void Worker::execute(Task& task, Mode mode) {
+TaskTimings Worker::execute(Task& task, Mode mode) {
     const auto turn = takeTurn();
     TaskFrame* frame = openFrame(task, mode == Mode::SINGLE_THREAD ? nullptr : JobPool::instance(), mode);
     if (!frame)
-        return;
+        return {};
     if (frame->pool) {
         handBackLocalJobs(*frame->pool);
         activate(frame->pool);
         frame->pool->taskStarted(*frame);
     }
-    finishFrame();
+    finish(*frame);
+    return frame->timings();
 }
 
 TaskFrame* Worker::openFrame(Task& task, JobPool* pool, Mode mode) {
     const JobRunner* caller = JobRunner::current();
     const TaskFrame* parent = caller ? caller->enclosingFrame() : nullptr;
     const int depth = parent ? parent->depth + 1 : 1;
-    const std::size_t numFrames = m_numFrames.load(std::memory_order_relaxed);
 
     if (caller && caller->isInside(task)) {
         VYR_ERROR() << task.getPath() << ": A task can not execute itself";
         return nullptr;
     }
-    if (numFrames == MAX_NUM_FRAMES || depth > static_cast<int>(MAX_NUM_FRAMES)) {
+    if (m_freeFrames.empty() || depth > static_cast<int>(MAX_NUM_FRAMES)) {
         VYR_ERROR() << task.getPath() << ": More than " << MAX_NUM_FRAMES << " nested executions";
         return nullptr;
     }
     if (!claim(task, pool, depth))
         return nullptr;
 
-    TaskFrame& frame = m_frames[numFrames];
-    frame.open(task, pool, mode == Mode::ENQUEUED ? nullptr : caller, mode == Mode::EXECUTED);
+    TaskFrame* frame = m_freeFrames.back();
+    m_freeFrames.pop_back();
+    m_openFrames.push_back(frame);
+    frame->open(task, pool, mode == Mode::ENQUEUED ? nullptr : caller, mode == Mode::EXECUTED);
     task.m_dispatchThread = &m_thread;
-    m_numFrames.store(numFrames + 1, std::memory_order_release);
-    return &frame;
+    m_newestFrame.store(frame, std::memory_order_release);
+    return frame;
 }
 
-// The earlier run may need this very thread, so it is helped along.
 bool Worker::claim(Task& task, JobPool* pool, int depth) {
-    const auto tryClaim = [&task] {
-        return !task.isRunning() && !task.m_isClaimed.exchange(true, std::memory_order_acquire);
+    Task::Use use = Task::Use::NONE;
+    const auto tryClaim = [&] {
+        use = Task::Use::NONE;
+        return task.m_use.compare_exchange_strong(use, Task::Use::EXECUTED, std::memory_order_acquire);
     };
     if (tryClaim())
         return true;
-    if (!pool) {
-        VYR_ERROR() << task.getPath() << ": Is running already";
+
+    const TaskWait wait(task);
+    if (!pool || wait.isInVain()) {
+        VYR_ERROR() << task.getPath() << ": Is running already, and can not finish while this thread waits for it";
         return false;
     }
 
+    // The earlier run may need this very thread, so it is helped along: in its own pool, if this thread enqueued it.
+    for (const TaskFrame* frame : m_openFrames) {
+        if (frame->task == &task && frame->pool && !frame->isComplete())
+            pool = frame->pool;
+    }
     handBackLocalJobs(*pool);
     spinUntil([&] {
-        // Unless it is being executed, it runs as a part of some larger graph.
-        const bool isExecuted = task.m_isClaimed.load(std::memory_order_relaxed);
-        if (isExecuted || task.isRunning())
-            work(*pool, {Errand::GLANCE, nullptr, {isExecuted ? &task : nullptr, depth}});
+        work(*pool, {Errand::GLANCE, nullptr, {use == Task::Use::EXECUTED ? &task : nullptr, depth}});
         return tryClaim();
     });
     return true;
 }
 
-void Worker::finishFrame() {
-    const std::size_t numFrames = m_numFrames.load(std::memory_order_relaxed);
-    if (numFrames == 0)
-        return;
+void Worker::finishEnqueuedTask() {
+    const auto frame = std::find_if(m_openFrames.rbegin(), m_openFrames.rend(), [](const TaskFrame* open) {
+        return open->pool && !open->isPostPinned && open->starter == std::this_thread::get_id();
+    });
+    if (frame == m_openFrames.rend())
+        return leaveIfIdle();
+    TaskFrame& enqueued = **frame;
+    handBackLocalJobs(*enqueued.pool);
+    finish(enqueued);
+}
 
-    TaskFrame& frame = m_frames[numFrames - 1];
+void Worker::finish(TaskFrame& frame) {
     if (frame.pool)
-        work(*frame.pool, {Errand::FINISH, &frame});
+        work(*frame.pool,
+             {Errand::FINISH, &frame, JobRunner::current() ? JobFilter{frame.task, frame.depth} : JobFilter()});
     else
         runAlone(frame);
-    m_numFrames.store(numFrames - 1, std::memory_order_relaxed);
+
+    m_openFrames.erase(std::find(m_openFrames.begin(), m_openFrames.end(), &frame));
+    m_freeFrames.push_back(&frame);
+    m_newestFrame.store(m_openFrames.empty() ? nullptr : m_openFrames.back(), std::memory_order_release);
     leaveIfIdle();
 
     if (const std::exception_ptr failure = frame.takeFailure())
@@ -185,7 +208,7 @@ void Worker::workWhileActive() {
 }
 
 void Worker::fetchWhileActive(JobPool& pool, JobQueue& result, std::size_t budget, bool mayWait) {
-    if (!isInnermostFrameComplete())
+    if (!isNewestFrameComplete())
         fetch(pool, {mayWait && m_localJobs.empty() ? Errand::HELP : Errand::GLANCE}, result, budget);
 }
 
@@ -203,6 +226,8 @@ void Worker::work(JobPool& pool, const Errand& errand) {
 
         // What is left waits for a device, which should not keep other work waiting too.
         if (!m_localJobs.empty() && m_localJobs.front()->isPending()) {
+            if (isStopped())
+                break;
             std::this_thread::yield();
             pool.take(m_thread, m_localJobs, COST_BUDGET, errand.currentFilter());
         }
@@ -221,7 +246,7 @@ bool Worker::fetch(JobPool& pool, const Errand& errand, JobQueue& result, std::s
             return true;
         if (!errand.isWorthWaitingFor(*this, pool) || (budget == 0 && pool.getNumJobs() > 0))
             return false;
-        pool.waitForChange(m_thread, revision, errand.kind == Errand::SERVE);
+        pool.waitForChange(m_thread, revision, errand.kind == Errand::SERVE && &pool == JobPool::instance());
     }
 }
 
@@ -308,7 +333,7 @@ void Worker::switchPool(JobPool* pool, bool onlyIfIdle) {
     ref_ptr<JobPool> previous;
     {
         const std::lock_guard guard(m_lock);
-        if (onlyIfIdle && m_pool && !m_pool->isFlushed())
+        if (onlyIfIdle && m_pool && m_pool->hasActiveTasks())
             return;
         previous = std::exchange(m_pool, pool);
         m_poolAddress.store(pool, std::memory_order_relaxed);
@@ -323,14 +348,14 @@ void Worker::switchPool(JobPool* pool, bool onlyIfIdle) {
 
 /// Thread 0 works only while the client has it do so.
 void Worker::leaveIfIdle() {
-    if (m_thread.getId() == 0 && m_numFrames.load(std::memory_order_relaxed) == 0 && !JobRunner::current())
+    if (m_thread.getId() == 0 && m_openFrames.empty() && !JobRunner::current())
         switchPool(nullptr, false);
 }
 
 void Worker::deactivate(const Task& task) {
-    for (std::size_t i = m_numFrames.load(std::memory_order_acquire); i-- > 0;) {
-        if (m_frames[i].task == &task)
-            return m_frames[i].finishPost();
+    for (auto frame = m_openFrames.rbegin(); frame != m_openFrames.rend(); ++frame) {
+        if ((*frame)->task == &task)
+            return (*frame)->finishPost();
     }
     VYR_ABORT("Unable to find task '%s' in frame stack of thread %d", task.getPath().c_str(), m_thread.getId());
 }
@@ -345,9 +370,9 @@ ref_ptr<JobPool> Worker::getActivePool() {
     return pool && !pool->isFlushed() ? pool : nullptr;
 }
 
-bool Worker::isInnermostFrameComplete() const {
-    const std::size_t numFrames = m_numFrames.load(std::memory_order_acquire);
-    return numFrames > 0 && m_frames[numFrames - 1].isComplete();
+bool Worker::isNewestFrameComplete() const {
+    const TaskFrame* frame = m_newestFrame.load(std::memory_order_acquire);
+    return frame && frame->isComplete();
 }
 
 } // namespace vyr

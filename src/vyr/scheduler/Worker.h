@@ -41,13 +41,13 @@ public:
     void serve();
     void stop();
 
-    void execute(Task& task, Mode mode);
+    TaskTimings execute(Task& task, Mode mode);
 
     /// Waits for an earlier run of the task to end. Null, after an Error, when the task cannot be executed here.
     [[nodiscard]] TaskFrame* openFrame(Task& task, JobPool* pool, Mode mode);
 
-    /// Works until the innermost execution is complete, and throws its exception.
-    void finishFrame();
+    /// Works until the task that the calling thread has last added to a pool is complete, and throws its exception.
+    void finishEnqueuedTask();
 
     void workWhileActive();
 
@@ -60,7 +60,7 @@ public:
     void activate(JobPool* pool);
     void deactivate(const Task& task);
     [[nodiscard]] ref_ptr<JobPool> getActivePool();
-    [[nodiscard]] bool isActive() { return getActivePool() && !isInnermostFrameComplete(); }
+    [[nodiscard]] bool isActive() { return getActivePool() && !isNewestFrameComplete(); }
 
     void addPinnedJob(Job* job);
     void takePinnedJobs(JobQueue& result, const JobFilter& filter);
@@ -76,9 +76,11 @@ private:
     void runLocalJobs(JobPool& pool, JobRunner& runner);
     void handBackLocalJobs(JobPool& pool);
     void runAlone(TaskFrame& frame);
+    void finish(TaskFrame& frame);
 
+    [[nodiscard]] bool isStopped() const { return m_isStopped.load(std::memory_order_relaxed); }
     [[nodiscard]] bool claim(Task& task, JobPool* pool, int depth);
-    [[nodiscard]] bool isInnermostFrameComplete() const;
+    [[nodiscard]] bool isNewestFrameComplete() const;
     [[nodiscard]] ref_ptr<JobPool> getPool();
     void switchPool(JobPool* pool, bool onlyIfIdle);
     void leaveIfIdle();
@@ -87,8 +89,10 @@ private:
     std::recursive_mutex m_turn;
     JobQueue m_localJobs;
     VectorPOD<Job*> m_readyJobs; ///< Those that the last job has made ready.
-    std::atomic<std::size_t> m_numFrames = 0;
     std::array<TaskFrame, MAX_NUM_FRAMES> m_frames;
+    VectorPOD<TaskFrame*> m_freeFrames;
+    VectorPOD<TaskFrame*> m_openFrames; ///< Oldest first. Those that were enqueued can end in any order.
+    std::atomic<const TaskFrame*> m_newestFrame = nullptr;
 
     // Other threads come here.
     alignas(64) SpinLock m_lock;

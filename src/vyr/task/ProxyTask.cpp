@@ -84,13 +84,13 @@ Object* ProxyTask::getResourceImpl(const Path& path, Model* model) {
 
 void ProxyTask::run() {
     if (m_target)
-        m_target->execute(true);
+        m_targetTimings = executeAndMeasure(*m_target);
 }
 
 void ProxyTask::recordTimings() {
     recordOwnTimings();
     if (m_target && getAccumulatePerformanceStatistics())
-        adoptCosts(m_target->getComputeCost(), m_target->getOverheadTime());
+        adoptCosts(m_targetTimings.computeCost, m_targetTimings.overheadTime);
 }
 
 } // namespace vyr

@@ -103,16 +103,14 @@ void Task::addJob(Job* job) {
     job->setTargetThread(getTargetThread());
 }
 
-// Only the links that came through "Dispatch" go. Others may lead to "Post" from outside, and stay counted.
 void Task::removeAllJobs(bool /*unused*/) {
-    VectorPOD<Job*>& children = m_dispatchJob.m_children;
-    const std::size_t numBefore = children.size();
     const auto isAdded = [this](const Job* job) {
-        return job != m_joinJob && std::none_of(m_subtasks.begin(), m_subtasks.end(),
-                                                [job](Task* task) { return task->getPreJob() == job; });
+        const auto isItsPre = [job](Task* subtask) { return subtask->getPreJob() == job; };
+        return job != m_joinJob && std::none_of(m_subtasks.begin(), m_subtasks.end(), isItsPre);
     };
+    VectorPOD<Job*>& children = m_dispatchJob.m_children;
     children.erase(std::remove_if(children.begin(), children.end(), isAdded), children.end());
-    m_joinJob->decrementNumDependencies(static_cast<unsigned>(numBefore - children.size()));
+    m_joinJob->setNumDependencies(static_cast<int>(children.size()));
 }
 
 void Task::setJoinJob(Job* job) {
@@ -335,6 +333,24 @@ bool Task::isPartOf(const Task* task) const {
     while (part && part != task)
         part = part->m_owner;
     return part != nullptr;
+}
+
+bool Task::containsItsLinks() const {
+    return std::all_of(m_subtasks.begin(), m_subtasks.end(),
+                       [this](const Task* subtask) { return subtask->linksStayWithin(this); });
+}
+
+bool Task::linksStayWithin(const Task* group) const {
+    // Besides its dependencies it has one link to its group at either end. Any other has been made between jobs.
+    if (m_preJob.getNumDependencies() != m_parents.size() + 1 ||
+        m_postJob.getChildDependencies().size() != m_children.size() + 1)
+        return false;
+
+    const auto isInside = [group](const Task* task) { return task != group && task->isPartOf(group); };
+    const auto staysWithin = [group](const Task* subtask) { return subtask->linksStayWithin(group); };
+    return std::all_of(m_parents.begin(), m_parents.end(), isInside) &&
+           std::all_of(m_children.begin(), m_children.end(), isInside) &&
+           std::all_of(m_subtasks.begin(), m_subtasks.end(), staysWithin);
 }
 
 void Task::addParameter(Parameter* parameter, std::size_t index) {

@@ -173,8 +173,14 @@ void Task::writeJobGraph(const VyrString& fileName, const HashTable<Job*, VyrStr
         for (Job* job : jobs)
             file << "  " << node(job) << " [style = bold, label = " << dotString(labelOf(job)) << "];\n";
         file << '\n';
-        for (const Job* job : jobs)
-            forEachChild(job, [&](const Job* child) { file << "  " << edge(job, child); });
+        HashSet<std::pair<const Job*, const Job*>> links;
+        for (const Job* job : jobs) {
+            forEachChild(job, [&](const Job* child) {
+                if (!links.contains({job, child}))
+                    file << "  " << edge(job, child);
+                links.insert({job, child});
+            });
+        }
     });
     if (isWritten)
         std::cout << "Wrote task job graph to file " << fileName << std::endl;

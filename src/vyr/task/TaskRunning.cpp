@@ -56,13 +56,16 @@ void Task::registerWithStatistics() {
 }
 
 SyncTag* Task::execute(bool blocking) {
-    const bool isAlone = getSingleThreadMode();
-    if (!blocking && !isAlone)
+    if (!blocking && !getSingleThreadMode())
         VYR_ABORT("TODO");
-
-    const auto alive = keepAlive(this);
-    Worker::current().execute(*this, isAlone ? Worker::Mode::SINGLE_THREAD : Worker::Mode::EXECUTED);
+    executeAndMeasure(*this);
     return nullptr;
+}
+
+Task::Timings Task::executeAndMeasure(Task& task) {
+    const auto alive = keepAlive(&task);
+    return Worker::current().execute(task,
+                                     getSingleThreadMode() ? Worker::Mode::SINGLE_THREAD : Worker::Mode::EXECUTED);
 }
 
 void Task::wait() {
@@ -76,7 +79,11 @@ void Task::preDispatch() {
 }
 
 void Task::beginCallback() {
-    m_isSkipped = !isEnabled() || (m_owner && m_owner->m_isSkipped);
+    const bool isExecuted = m_use.load(std::memory_order_relaxed) == Use::EXECUTED;
+    if (!isExecuted)
+        m_use.store(Use::PART_OF_GRAPH, std::memory_order_relaxed);
+
+    m_isSkipped = !isEnabled() || (!isExecuted && m_owner && m_owner->m_isSkipped);
     if (m_isSkipped) {
         m_lastRun = Timings();
         return m_preJob.mark(Job::SKIPPED);
@@ -112,6 +119,8 @@ void Task::endRun() {
         m_runSignal.store(signal - IS_AWAITED + ONE_RUN, std::memory_order_release);
         platform::wakeSleepers(m_runSignal);
     }
+    if (m_use.load(std::memory_order_relaxed) == Use::PART_OF_GRAPH)
+        m_use.store(Use::NONE, std::memory_order_release);
 }
 
 void Task::recordTimings() {

@@ -35,6 +35,32 @@ TEST_F(Devices, TheCpuRunsEnqueuedTasksBesideExecutedOnes) {
     }
 }
 
+TEST_F(Devices, AnEnqueuedTaskIsNotMistakenForTheExecutionAroundIt) {
+    CpuDevice* cpu = CpuDevice::instance();
+    const ref_ptr<Task> background = new Task("background");
+    const auto around = group({new Task("start", [&] { cpu->enqueue(background); }), traced("a"), traced("b")});
+    around->setTargetThread(Thread::getMainThread());
+    for (const int numThreads : {1, 4}) {
+        useThreads(numThreads);
+        EXPECT_EQ(traceOf(around), "ab");
+        background->execute();
+        cpu->wait();
+    }
+
+    // The workers are back for a job that is queued on its own.
+    Job loose([] {}, 1);
+    WaitJob waiter(&loose);
+    cpu->enqueue(background);
+    cpu->wait();
+    JobPool::instance()->addJob(&loose);
+    waiter.wait();
+    useThreads(1);
+
+    cpu->enqueue(background);
+    EXPECT_THAT(failureOf([] { setNumThreads(2); }), HasSubstr("while a task is running"));
+    cpu->wait();
+}
+
 TEST_F(Devices, AGroupKnowsItsFirstPrimaryByType) {
     const ref_ptr<DeviceGroup> devices = new DeviceGroup("devices", CpuDevice::instance());
     devices->setPrimaryDevice(nullptr);

@@ -82,6 +82,26 @@ TEST_F(Execution, OfATaskFromInsideItselfIsAnError) {
     }
 }
 
+TEST_F(Execution, OfTwoTasksThatWaitForEachOtherIsAnError) {
+    useThreads(2);
+    std::barrier meeting(2);
+    std::array<ref_ptr<Task>, 2> tasks;
+    std::atomic<int> numStarted = 0;
+    const auto both = group({}, true);
+    for (const std::size_t index : {0, 1}) {
+        tasks[index] = new Task("task", [&, index] {
+            if (++numStarted <= 2)
+                meeting.arrive_and_wait();
+            tasks[1 - index]->execute();
+        });
+        auto* proxy = new ProxyTask(tasks[index]);
+        proxy->setTargetThread(Thread::getThread(index));
+        tasks[index]->setTargetThread(Thread::getThread(index));
+        both->addSubtask(proxy);
+    }
+    EXPECT_THAT(failureOf([&] { both->execute(); }), HasSubstr("can not finish while this thread waits for it"));
+}
+
 TEST_F(Execution, NestsSixtyFourDeepAndNoDeeper) {
     ref_ptr<Task> deepest = traced("x");
     for (int depth = 1; depth < 64; ++depth)
@@ -123,7 +143,6 @@ TEST_F(Execution, EndsOnItsOwnThreadWithoutPinningTheTaskThere) {
 }
 
 TEST_F(Execution, WaitsForTheJobsThatItsJobsQueue) {
-    useThreads(4);
     Job queued(
         [this] {
             spinFor(1);
@@ -132,8 +151,11 @@ TEST_F(Execution, WaitsForTheJobsThatItsJobsQueue) {
         },
         1);
     const ref_ptr<Task> task = new Task("task", [&] { JobPool::instance()->addJob(&queued); });
-    EXPECT_EQ(failureOf([&] { task->execute(); }), "from the queued job");
-    EXPECT_EQ(takeTrace(), "q");
+    for (const int numThreads : {ALONE, 4}) {
+        useThreads(numThreads);
+        EXPECT_EQ(failureOf([&] { task->execute(); }), "from the queued job");
+        EXPECT_EQ(takeTrace(), "q");
+    }
 }
 
 TEST_F(Execution, IsTakenInTurnsByTheClientsThreads) {
@@ -219,10 +241,7 @@ TEST_F(ThreadTasks, RunOnEachThreadAtOnceEvenWhenAllAreAsleep) {
 }
 
 struct Timings : test::SchedulerTest {
-    ~Timings() override {
-        Task::setAccumulatePerformanceStatistics(false);
-        Statistics::instance()->setEnable(false);
-    }
+    ~Timings() override { Statistics::instance()->setEnable(false); }
 
     static const TaskTimingReportHandle& handleOf(Task* task) {
         return dynamic_cast<TaskTimingReportHandle&>(*Statistics::instance()->getProviderHandle(task));

@@ -159,10 +159,13 @@ TEST_F(TaskGraph, LeavesNothingBehindInWhatOutlivesIt) {
 TEST_F(TaskGraph, RunsAddedJobsInEachIterationAndKeepsSubtasksWhenTheyAreRemoved) {
     const auto loop = loopOf(2);
     Job job([this] { note("j"); }, 1);
+    Job behind([this] { note("b"); }, 1);
     loop->addJob(&job);
-    EXPECT_EQ(traceOf(loop), "j") << "without subtasks it is a plain task";
+    behind.addDependency(&job);
+    job.getChildDependencies().front()->addDependency(&behind);
+    EXPECT_EQ(traceOf(loop), "jb") << "without subtasks it is a plain task";
     loop->addSubtask(traced("a"));
-    EXPECT_EQ(traceOf(loop), "jaja");
+    EXPECT_THAT(traceOf(loop), testing::AnyOf("jbajba", "jabjab"));
     loop->setEnable(false);
     EXPECT_EQ(traceOf(loop), "");
     loop->setEnable(true);
@@ -259,7 +262,48 @@ TEST_F(Proxies, ByTheHundredDoNotPileUpOnAThreadThatWaits) {
     }
 }
 
+TEST_F(Proxies, RunATaskOutOfAGroupThatIsSwitchedOff) {
+    Task* target = traced("t");
+    const auto library = group({traced("x"), target});
+    library->setEnable(false);
+    const auto all = group({library, new ProxyTask(target)}, true);
+    for (const int numThreads : {ALONE, 1, 4}) {
+        useThreads(numThreads);
+        for (int run = 0; run < 100; ++run)
+            ASSERT_EQ(traceOf(all), "t");
+    }
+}
+
+TEST_F(Proxies, ThatWaitForATargetLetItsPinnedJobsThrough) {
+    useThreads(3);
+    const auto pinned = [](Task* task, std::size_t index) {
+        task->setTargetThread(Thread::getThread(index));
+        return task;
+    };
+    const auto until = [](const std::atomic<bool>& flag) { spinUntil([&] { return flag.load(); }); };
+
+    // Thread 0 is two executions deep, and waits for thread 2, when the shared task needs it.
+    std::atomic<bool> hasStarted = false, isWanted = false;
+    const auto shared = group({new Task("slow",
+                                        [&] {
+                                            hasStarted = true;
+                                            until(isWanted);
+                                        }),
+                               pinned(traced("s"), 0)});
+    const ref_ptr<Task> inner = pinned(new Task("inner",
+                                                [&] {
+                                                    until(hasStarted);
+                                                    isWanted = true;
+                                                    shared->execute();
+                                                }),
+                                       2);
+    shared->getSubtask("slow")->setTargetThread(Thread::getThread(1));
+    const auto middle = group({pinned(new ProxyTask(inner), 0)});
+    EXPECT_EQ(traceOf(group({pinned(new ProxyTask(shared), 1), pinned(new ProxyTask(middle), 0)}, true)), "ss");
+}
+
 TEST_F(Proxies, TakeTurnsAtASharedTarget) {
+    Task::setAccumulatePerformanceStatistics(true);
     int numRuns = 0;
     const auto shared = group({new ProxyTask(new Task("innermost", [&] { ++numRuns; }))});
     const auto all = group({}, true);
