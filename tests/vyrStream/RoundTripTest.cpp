@@ -300,7 +300,7 @@ TEST_P(RoundTrip, AnAbandonedRestoreLeavesToADeleteHandlerWhatIsThatOnes) {
 }
 
 TEST_P(RoundTrip, DenormalFloatsSurviveOnAThreadThatTakesThemForZero) {
-    std::jthread([this] {
+    std::jthread([] {
         vyr::setDenormalsToZero();
         const auto tiny = std::bit_cast<float>(0x80001234u);
         const std::string content = write([&](OutputArchive& archive) {
