@@ -114,12 +114,15 @@ TaskFrame* Worker::openFrame(Task& task, JobPool* pool, Mode mode) {
         VYR_ERROR() << task.getPath() << ": A task can not execute itself";
         return nullptr;
     }
+    if (!claim(task, pool, depth))
+        return nullptr;
+
+    // Only now, since the jobs that ran during a wait for the task may have enqueued others.
     if (m_freeFrames.empty() || depth > static_cast<int>(MAX_NUM_FRAMES)) {
+        task.m_use.store(Task::Use::NONE, std::memory_order_release);
         VYR_ERROR() << task.getPath() << ": More than " << MAX_NUM_FRAMES << " nested executions";
         return nullptr;
     }
-    if (!claim(task, pool, depth))
-        return nullptr;
 
     TaskFrame* frame = m_freeFrames.back();
     m_freeFrames.pop_back();
