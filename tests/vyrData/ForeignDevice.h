@@ -57,7 +57,7 @@ protected:
 
     void reallocate(std::size_t capacity, bool keep) override {
         std::vector<std::byte> rows(capacity * getFormat()->getSize());
-        if (keep)
+        if (keep && size() > 0)
             std::memcpy(rows.data(), m_rows.data(), std::min(rows.size(), size() * getFormat()->getSize()));
         m_rows.swap(rows);
     }
