@@ -93,7 +93,7 @@ class ScalarAttributeT : public ScalarAttribute {
 public:
     ScalarAttributeT(const vyr::Name& name, vyr::AbstractValue* defaultValue = nullptr,
                      std::size_t persistency = DYNAMIC)
-        : ScalarAttribute(name, getType<T>(), getFormat<T>(), defaultValue, persistency, nullptr) {}
+        : ScalarAttribute(name, vyrData::getType<T>(), vyrData::getFormat<T>(), defaultValue, persistency, nullptr) {}
 
 protected:
     ~ScalarAttributeT() override = default;
