@@ -18,7 +18,10 @@ class ForeignDevice : public vyr::Device {
 public:
     class Copy;
 
-    ForeignDevice() : Device("foreign", REMOTE, "Foreign", BIG_ENDIAN_ORDER) { setTypeFormat("Real", "32bit"); }
+    explicit ForeignDevice(Type type = REMOTE, ByteOrder byteOrder = BIG_ENDIAN_ORDER)
+        : Device("foreign", type, "Foreign", byteOrder) {
+        setTypeFormat("Real", "32bit");
+    }
 
     using Device::createBuffer;
     [[nodiscard]] DeviceBuffer* createBuffer(const AbstractType* type, const AbstractFormat* format,
@@ -57,7 +60,7 @@ protected:
 
     void reallocate(std::size_t capacity, bool keep) override {
         std::vector<std::byte> rows(capacity * getFormat()->getSize());
-        if (keep)
+        if (keep && size() > 0)
             std::memcpy(rows.data(), m_rows.data(), std::min(rows.size(), size() * getFormat()->getSize()));
         m_rows.swap(rows);
     }
