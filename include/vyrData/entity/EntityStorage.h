@@ -16,6 +16,7 @@ class Device;
 
 namespace vyrData {
 
+class ArrayAllocator;
 class Buffer;
 class CpuBuffer;
 class DeviceBuffer;
@@ -184,6 +185,7 @@ private:
 
     void resizeCallback(vyr::AbstractValue* value);
     void reserveCallback(vyr::AbstractValue* value);
+    void renewRows(std::size_t begin, std::size_t end);
     void initializeInstances(std::size_t begin, std::size_t end);
 
     /// The entity, or one that it derives from, has gained an attribute at that id.
@@ -220,6 +222,7 @@ private:
     BufferTable m_buffers;
     vyr::Vector<vyr::ref_ptr<CpuBuffer>> m_cpuBuffers; ///< By attribute id.
     vyr::ref_ptr<CpuBuffer> m_instanceCpuBuffer;
+    vyr::Vector<vyr::ref_ptr<ArrayAllocator>> m_arrayAllocators; ///< One for each vector column.
     vyr::VectorPOD<std::uint64_t> m_instanceTable;
     vyr::Callback1<vyr::AbstractValue*> m_resizeCallback;
     vyr::Callback1<vyr::AbstractValue*> m_reserveCallback;

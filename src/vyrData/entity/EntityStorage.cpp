@@ -10,6 +10,7 @@
 #include <vyrData/Array.h>
 #include <vyrData/Buffer.h>
 #include <vyrData/CpuBuffer.h>
+#include <vyrData/entity/ArrayAllocator.h>
 #include <vyrData/format/Element.h>
 #include <vyrIO/FileSystem.h>
 
@@ -207,6 +208,8 @@ void EntityStorage::addSharedValue(const SharedAttribute* attribute) {
 
 void EntityStorage::resizeCallback(AbstractValue* /*value*/) {
     const std::size_t count = m_numElements->get();
+    if (count < m_size)
+        renewRows(count, m_size);
     if (count > m_capacity->get()) {
         const std::size_t room = grown(count);
         if (room > m_capacity->get())
@@ -216,6 +219,19 @@ void EntityStorage::resizeCallback(AbstractValue* /*value*/) {
         m_initNewInstances = true;
     m_isExplicitResize = false;
     m_size = count;
+}
+
+// What the rows of destroyed instances own goes back at once: a free row of a vector column must hold no block.
+void EntityStorage::renewRows(std::size_t begin, std::size_t end) {
+    for (const auto& [attribute, buffer] : m_buffers) {
+        CpuBuffer* column = buffer->hasDeviceBuffer(vyr::CpuDevice::instance()) ? buffer->getCpuBuffer() : nullptr;
+        if (attribute == EntityModel::instanceAttribute || !column || column->getFormat()->isPlain())
+            continue;
+        column->update();
+        const Rows rows(column, buffer->getElementArraySize());
+        for (std::size_t row = begin; row < end; ++row)
+            rows.renew(row);
+    }
 }
 
 void EntityStorage::reserveCallback(AbstractValue* /*value*/) {
@@ -522,8 +538,22 @@ void EntityStorage::makeElementBuffer(Buffer* buffer, const ContainerAttribute* 
         makeVectorRows(rows, elementRows);
 }
 
-void EntityStorage::makeVectorRows(CpuBuffer* /*rows*/, CpuBuffer* /*elements*/) {
-    VYR_ABORT("Vector attributes need the array allocator");
+void EntityStorage::makeVectorRows(CpuBuffer* rows, CpuBuffer* elements) {
+    using Header = vyrData::Vector<int, ArrayAllocator::Proxy>;
+    ArrayAllocator* allocator = new ArrayAllocator(rows, elements);
+    m_arrayAllocators.push_back(allocator);
+
+    // Every row is an empty vector that takes its blocks from the allocator. A row that is made again gives its block
+    // back first.
+    rows->setInitializer([allocator](DeviceBuffer* buffer, const Range& range) {
+        auto* headers = static_cast<CpuBuffer*>(buffer);
+        for (std::size_t row = range.begin(); row < range.end(); ++row) {
+            void* header = headers->getElement(row);
+            headers->getFormat()->destroyElement(header);
+            new (header) Header(ArrayAllocator::Proxy(allocator));
+        }
+    });
+    rows->initialize(Range(0, rows->capacity()));
 }
 
 Buffer* EntityStorage::getBuffer(const VyrString& name) {
