@@ -5,6 +5,7 @@
 #include <vyrData/Channel.h>
 
 #include "support/Allocations.h"
+#include "support/LogCapture.h"
 #include "vyrData/ForeignDevice.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,38 @@ TEST_F(TwoDevices, CatchingUpAgainAllocatesNothing) {
     });
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(readOnCpu()[9], 9.0);
+}
+
+TEST(Buffers, GiveStringRowsThatWereDroppedAndAddedAgainTheDefault) {
+    using vyr::VyrString;
+    const ref_ptr<vyr::Value<VyrString>> fill = new vyr::Value<VyrString>("fill", "a default too long to fit in place");
+    const ref_ptr<Buffer> names = new Buffer("names", getFormat("String"), fill);
+    names->resize(3, true);
+    CpuBuffer* cpu = names->getCpuBuffer();
+    cpu->update();
+    for (std::size_t i = 0; i < 3; ++i)
+        *static_cast<VyrString*>(cpu->getElement(i)) = "a name too long to fit in place " + std::to_string(i);
+    cpu->commit();
+
+    names->resize(1, true);
+    names->resize(300, true);
+    cpu->update();
+    ASSERT_EQ(cpu->size(), 300u);
+    EXPECT_EQ(*static_cast<VyrString*>(cpu->getElement(0)), "a name too long to fit in place 0");
+    for (std::size_t i = 1; i < 300; ++i)
+        ASSERT_EQ(*static_cast<VyrString*>(cpu->getElement(i)), fill->get());
+}
+
+TEST(Buffers, PrintTheirRowsAsText) {
+    const ref_ptr<Buffer> buffer = new Buffer("printed", getFormat("Int"), nullptr);
+    vyr::test::StreamCapture output(std::cout);
+    buffer->print();
+    EXPECT_EQ(output.take(), "== Buffer: @printed\n");
+    buffer->resize(2, true);
+    static_cast<std::int64_t*>(buffer->getCpuBuffer()->ptr())[1] = -4;
+    buffer->getCpuBuffer()->commit();
+    buffer->print();
+    EXPECT_EQ(output.take(), "== Buffer: @printed\n[0]: 0\n[1]: -4\n\n");
 }
 
 TEST(Channels, RefuseAByteOrderChangeThatTheFormatCannotMake) {

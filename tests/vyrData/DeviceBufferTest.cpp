@@ -99,6 +99,15 @@ TEST(CpuBuffers, CopyStringsThroughTheirFormatWhenTheyGrow) {
     EXPECT_EQ(*static_cast<VyrString*>(buffer->getElement(299)), "");
 }
 
+TEST(CpuBuffers, ReadRowsOfAnotherFormat) {
+    const ref_ptr<CpuBuffer> buffer = new CpuBuffer(getFormat("Real:64bit"));
+    const float source[] = {0.5f, -2.0f, 8.25f};
+    buffer->read(source, 3, getFormat("Real:32bit"));
+    ASSERT_EQ(buffer->size(), 3u);
+    const auto* rows = static_cast<const double*>(buffer->ptr());
+    EXPECT_EQ(std::vector<double>(rows, rows + 3), (std::vector<double>{0.5, -2.0, 8.25}));
+}
+
 TEST(ArrayViews, AddressRowsOfTheirRange) {
     const ref_ptr<CpuBuffer> buffer = new CpuBuffer(getFormat("Real:32bit"));
     buffer->resize(30, true);
