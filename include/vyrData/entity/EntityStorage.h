@@ -186,6 +186,7 @@ private:
     void resizeCallback(vyr::AbstractValue* value);
     void reserveCallback(vyr::AbstractValue* value);
     void renewRows(std::size_t begin, std::size_t end);
+    void growVectorRows(vyr::AbstractValue* value);
     void initializeInstances(std::size_t begin, std::size_t end);
 
     /// The entity, or one that it derives from, has gained an attribute at that id.
@@ -226,6 +227,7 @@ private:
     vyr::VectorPOD<std::uint64_t> m_instanceTable;
     vyr::Callback1<vyr::AbstractValue*> m_resizeCallback;
     vyr::Callback1<vyr::AbstractValue*> m_reserveCallback;
+    vyr::Callback1<vyr::AbstractValue*> m_growVectorRowsCallback; ///< Runs before the columns follow the capacity.
 };
 
 } // namespace vyrData

@@ -21,7 +21,9 @@
 #include <array>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace vyrData {
 
@@ -50,6 +52,9 @@ const vyr::InitializerRegistrator s_model(&EntityStorage::ClassModel);
 const vyr::XmlLoaderRegistrator s_loader("Storage", &EntityStorage::load);
 
 using Range = IndexRangeT<std::size_t>;
+
+/// The row of a vector column, whatever its elements.
+using Header = vyrData::Vector<int, ArrayAllocator::Proxy>;
 
 /// One column's CPU copy, seen as rows of k elements.
 class Rows {
@@ -158,6 +163,7 @@ EntityStorage::~EntityStorage() {
         m_entity->removeStorage(this);
     m_numElements->getUpdateEvent().removeCallback(&m_resizeCallback);
     m_capacity->getUpdateEvent().removeCallback(&m_reserveCallback);
+    m_capacity->getUpdateEvent().removeCallback(&m_growVectorRowsCallback);
 }
 
 void EntityStorage::init(std::size_t capacity) {
@@ -174,6 +180,8 @@ void EntityStorage::init(std::size_t capacity) {
     m_instanceCpuBuffer->setInitializer([](DeviceBuffer*, const Range&) {});
     m_instanceTable.resize(capacity);
 
+    m_growVectorRowsCallback = [this](AbstractValue* value) { growVectorRows(value); };
+    m_capacity->getUpdateEvent().addCallbackFirst(&m_growVectorRowsCallback);
     m_resizeCallback = [this](AbstractValue* value) { resizeCallback(value); };
     m_reserveCallback = [this](AbstractValue* value) { reserveCallback(value); };
     m_numElements->getUpdateEvent().addCallback(&m_resizeCallback);
@@ -219,6 +227,36 @@ void EntityStorage::resizeCallback(AbstractValue* /*value*/) {
         m_initNewInstances = true;
     m_isExplicitResize = false;
     m_size = count;
+
+    // The allocator of a vector column follows the vectors of the rows below the size, so those rows must be there.
+    for (const ref_ptr<ArrayAllocator>& allocator : m_arrayAllocators)
+        allocator->getArrayBuffer()->update();
+}
+
+// A vector column that grows by itself copies its vectors, which allocates, which may move the elements, which would
+// leave the copies made so far pointing at the old ones. So the vectors wait outside while their rows move: a vector
+// owns nothing that depends on where it lies.
+void EntityStorage::growVectorRows(AbstractValue* /*value*/) {
+    const std::size_t room = m_capacity->get();
+    for (const ref_ptr<ArrayAllocator>& allocator : m_arrayAllocators) {
+        CpuBuffer* rows = allocator->getArrayBuffer();
+        const std::size_t count = rows->capacity();
+        if (count >= room)
+            continue;
+        std::vector<std::byte> waiting(count * sizeof(Header));
+        if (count > 0)
+            std::memcpy(waiting.data(), rows->ptr(), waiting.size());
+        for (std::size_t row = 0; row < count; ++row)
+            new (rows->getElement(row)) Header(ArrayAllocator::Proxy(allocator.get()));
+        rows->reserve(room);
+        for (std::size_t row = 0; row < count; ++row) {
+            auto* empty = static_cast<Header*>(rows->getElement(row));
+            std::destroy_at(empty);
+            std::memcpy(static_cast<void*>(empty), waiting.data() + row * sizeof(Header), sizeof(Header));
+        }
+        // Every row keeps to this allocator, also one that is filled without being initialized.
+        rows->initialize(Range(count, room));
+    }
 }
 
 // What the rows of destroyed instances own goes back at once: a free row of a vector column must hold no block.
@@ -539,18 +577,17 @@ void EntityStorage::makeElementBuffer(Buffer* buffer, const ContainerAttribute* 
 }
 
 void EntityStorage::makeVectorRows(CpuBuffer* rows, CpuBuffer* elements) {
-    using Header = vyrData::Vector<int, ArrayAllocator::Proxy>;
-    ArrayAllocator* allocator = new ArrayAllocator(rows, elements);
+    const ref_ptr<ArrayAllocator> allocator = new ArrayAllocator(rows, elements);
     m_arrayAllocators.push_back(allocator);
 
     // Every row is an empty vector that takes its blocks from the allocator. A row that is made again gives its block
-    // back first.
+    // back first. The rows keep the allocator, since their vectors give their blocks back when the rows die.
     rows->setInitializer([allocator](DeviceBuffer* buffer, const Range& range) {
         auto* headers = static_cast<CpuBuffer*>(buffer);
         for (std::size_t row = range.begin(); row < range.end(); ++row) {
             void* header = headers->getElement(row);
             headers->getFormat()->destroyElement(header);
-            new (header) Header(ArrayAllocator::Proxy(allocator));
+            new (header) Header(ArrayAllocator::Proxy(allocator.get()));
         }
     });
     rows->initialize(Range(0, rows->capacity()));

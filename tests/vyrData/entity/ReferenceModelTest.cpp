@@ -19,6 +19,7 @@ struct Values {
     double mass = 1;
     Vec3 position;
     std::string label = "nobody, with a name too long to fit into the string itself";
+    std::vector<std::uint32_t> contacts;
 
     bool operator==(const Values&) const = default;
 };
@@ -43,12 +44,20 @@ protected:
         put(storage, m_mass, id, values.mass);
         put(storage, m_position, id, values.position);
         put(storage, m_label, id, VyrString(values.label));
+        Contacts& contacts = at<Contacts>(storage, m_contacts, id);
+        contacts.resize(values.contacts.size());
+        std::copy(values.contacts.begin(), values.contacts.end(), contacts.begin());
+        storage->getBuffer(m_contacts)->getCpuBuffer()->commit();
         pair.live[id] = values;
     }
 
     Values randomValues() {
         const double x = std::uniform_real_distribution<double>(-100, 100)(m_random);
-        return {x, Vec3(x, 2 * x, -x), "body at " + std::to_string(x) + (x > 0 ? " on the right-hand side" : "")};
+        std::vector<std::uint32_t> contacts(m_random() % 40);
+        for (std::uint32_t& contact : contacts)
+            contact = m_random();
+        return {x, Vec3(x, 2 * x, -x), "body at " + std::to_string(x) + (x > 0 ? " on the right-hand side" : ""),
+                contacts};
     }
 
     std::uint64_t randomLiveId(const Pair& pair) {
@@ -68,12 +77,13 @@ protected:
         const double* masses = column<double>(storage, m_mass);
         const Vec3* positions = column<Vec3>(storage, m_position);
         const VyrString* labels = column<VyrString>(storage, m_label);
+        const Contacts* contacts = column<Contacts>(storage, m_contacts);
         for (std::size_t row = 0; row < storage->size(); ++row) {
             const std::uint64_t id = storage->indexToId(row);
             const auto expected = pair.live.find(id);
             ASSERT_NE(expected, pair.live.end()) << "row " << row << " holds the dead id " << id;
             EXPECT_EQ(storage->idToIndex(id), row);
-            const Values found{masses[row], positions[row], labels[row]};
+            const Values found{masses[row], positions[row], labels[row], {contacts[row].begin(), contacts[row].end()}};
             ASSERT_EQ(found, expected->second) << "id " << id;
         }
     }
