@@ -205,6 +205,7 @@ private:
     void forEachColumn(Visit visit);
 
     [[nodiscard]] bool isLive(std::size_t id) const;
+    void refuseArrays() const;
     void reportDead(std::size_t id) const;
 
     void makeElementBuffer(Buffer* buffer, const ContainerAttribute* attribute);
@@ -223,7 +224,8 @@ private:
     BufferTable m_buffers;
     vyr::Vector<vyr::ref_ptr<CpuBuffer>> m_cpuBuffers; ///< By attribute id.
     vyr::ref_ptr<CpuBuffer> m_instanceCpuBuffer;
-    vyr::Vector<vyr::ref_ptr<ArrayAllocator>> m_arrayAllocators; ///< One for each vector column.
+    vyr::Vector<vyr::ref_ptr<ArrayAllocator>> m_arrayAllocators;     ///< One for each vector column.
+    vyr::Vector<vyr::ref_ptr<vyr::Referenced>> m_arrayViewFollowers; ///< One for each array column.
     vyr::VectorPOD<std::uint64_t> m_instanceTable;
     vyr::Callback1<vyr::AbstractValue*> m_resizeCallback;
     vyr::Callback1<vyr::AbstractValue*> m_reserveCallback;

@@ -131,6 +131,32 @@ private:
     CpuBuffer* m_buffer;
 };
 
+/// Points the views in the rows of an array column at their elements again when those move.
+class ArrayViewFollower : public vyr::Referenced {
+public:
+    ArrayViewFollower(CpuBuffer* views, CpuBuffer* elements) : m_views(views), m_elements(elements) {
+        m_elements->getReallocationEvent().addCallback(&m_callback);
+    }
+
+protected:
+    ~ArrayViewFollower() override { m_elements->getReallocationEvent().removeCallback(&m_callback); }
+
+private:
+    void follow() {
+        m_views->update();
+        auto* views = static_cast<AbstractArray*>(m_views->ptr());
+        for (std::size_t row = 0; row < m_views->size(); ++row) {
+            if (views[row].isValid())
+                views[row].sync();
+        }
+        m_views->commit();
+    }
+
+    const ref_ptr<CpuBuffer> m_views;
+    const ref_ptr<CpuBuffer> m_elements;
+    const vyr::Callback1<DeviceBuffer*> m_callback = [this](DeviceBuffer*) { follow(); };
+};
+
 std::size_t grown(std::size_t count) {
     return static_cast<std::size_t>(static_cast<double>(count) * GROWTH);
 }
@@ -468,9 +494,7 @@ EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target, std
                     << ", a storage of another entity";
         return {};
     }
-    if (const ArrayAttribute* array = arrayAttributeOf(m_entity.get()))
-        throw std::invalid_argument(VyrString::format("%s: Can not copy an instance with the array attribute '%s'",
-                                                      getPath().c_str(), array->getName().c_str()));
+    refuseArrays();
     if (!isLive(id) || !target->isLive(targetId)) {
         VYR_ERROR() << getPath() << ": Can not copy instance " << id << " into instance " << targetId << " of "
                     << target->getPath() << ", which are not both live";
@@ -495,7 +519,14 @@ EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target, std
     return {target, targetId};
 }
 
+void EntityStorage::refuseArrays() const {
+    if (const ArrayAttribute* array = arrayAttributeOf(m_entity.get()))
+        throw std::invalid_argument(VyrString::format("%s: Can not copy an instance with the array attribute '%s'",
+                                                      getPath().c_str(), array->getName().c_str()));
+}
+
 EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target) {
+    refuseArrays();
     if (!isLive(id)) {
         VYR_ERROR() << getPath() << ": Can not copy instance " << id << ", which is not live";
         return {};
@@ -574,6 +605,8 @@ void EntityStorage::makeElementBuffer(Buffer* buffer, const ContainerAttribute* 
 
     if (dynamic_cast<const VectorAttribute*>(attribute))
         makeVectorRows(rows, elementRows);
+    else
+        m_arrayViewFollowers.push_back(new ArrayViewFollower(rows, elementRows));
 }
 
 void EntityStorage::makeVectorRows(CpuBuffer* rows, CpuBuffer* elements) {
