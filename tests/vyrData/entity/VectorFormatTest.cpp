@@ -1,10 +1,8 @@
 #include <vyr/math/Vec.h>
 #include <vyrData/Array.h>
-#include <vyrData/CpuBuffer.h>
-#include <vyrData/entity/ArrayAllocator.h>
-#include <vyrData/format/AbstractFormat.h>
 
 #include "support/LogCapture.h"
+#include "vyrData/entity/VectorColumn.h"
 
 #include <gmock/gmock.h>
 
@@ -15,46 +13,9 @@
 namespace vyrData {
 namespace {
 
-using vyr::ref_ptr;
+using test::VectorColumn;
+using test::VectorOf;
 using vyr::VyrString;
-
-template <typename T>
-using VectorOf = Vector<T, ArrayAllocator::Proxy>;
-
-/// The column of a vector attribute: rows of a "Vector<...>" format, with their elements in a buffer of their own.
-template <typename T>
-class Column {
-public:
-    Column(const VyrString& elementFormat, std::size_t numRows, std::size_t numElements = 16) {
-        m_elements = new CpuBuffer(getFormat(elementFormat));
-        m_elements->resize(numElements, true);
-        m_rows = new CpuBuffer(getFormat("Vector<" + elementFormat + ">"));
-        m_rows->resize(numRows, true);
-        m_allocator = new ArrayAllocator(m_rows, m_elements);
-        for (std::size_t i = 0; i < numRows; ++i)
-            (*this)[i].allocator() = ArrayAllocator::Proxy(m_allocator);
-    }
-
-    VectorOf<T>& operator[](std::size_t index) { return static_cast<VectorOf<T>*>(m_rows->ptr())[index]; }
-    [[nodiscard]] const AbstractFormat* format() const { return m_rows->getFormat(); }
-    [[nodiscard]] std::size_t numAllocated() const { return m_allocator->getNumAllocatedElements(); }
-    [[nodiscard]] std::size_t numElements() const { return m_elements->size(); }
-
-    void fill(std::size_t row, std::size_t count, int first) {
-        for (std::size_t i = 0; i < count; ++i)
-            (*this)[row].push_back(T(first + static_cast<int>(i)));
-    }
-
-    [[nodiscard]] std::vector<T> contents(std::size_t row) {
-        return std::vector<T>((*this)[row].begin(), (*this)[row].end());
-    }
-
-private:
-    // The rows go first, and give their blocks back to the allocator.
-    ref_ptr<CpuBuffer> m_elements;
-    ref_ptr<ArrayAllocator> m_allocator;
-    ref_ptr<CpuBuffer> m_rows;
-};
 
 TEST(ContainerFormats, AreMadeOnceForEachName) {
     const AbstractFormat* vector = getFormat("Vector<Real>");
@@ -92,7 +53,7 @@ TEST(ContainerFormats, DestroyAnEmptyVectorWithoutAnAllocator) {
 template <typename T>
 void copiesEveryElementByItsOwnSize(const VyrString& elementFormat) {
     SCOPED_TRACE(elementFormat);
-    Column<T> column(elementFormat, 4);
+    VectorColumn<T> column(elementFormat, 4);
     const AbstractFormat* format = column.format();
     column.fill(0, 5, 1);
     column.fill(1, 9, 100);
@@ -137,8 +98,8 @@ TEST(ContainerFormats, CopyVectorsByTheSizeOfTheirElements) {
 }
 
 TEST(ContainerFormats, KeepACopiedVectorInItsOwnColumn) {
-    Column<double> from("Real:64bit", 1);
-    Column<double> to("Real:64bit", 1);
+    VectorColumn<double> from("Real:64bit", 1);
+    VectorColumn<double> to("Real:64bit", 1);
     const ArrayAllocator* own = to[0].allocator().getAllocator();
     from.fill(0, 6, 1);
     from.format()->copyElement(&to[0], &from[0]);
@@ -148,11 +109,11 @@ TEST(ContainerFormats, KeepACopiedVectorInItsOwnColumn) {
     EXPECT_EQ(from.numAllocated(), 8);
 
     // Elements of another format are converted, and those that cannot be are refused.
-    Column<float> narrow("Real:32bit", 1);
+    VectorColumn<float> narrow("Real:32bit", 1);
     from.format()->copyElement(&narrow[0], &from[0]);
     EXPECT_EQ(narrow.contents(0), (std::vector<float>{1, 2, 3, 4, 5, 6}));
 
-    Column<bool> other("Bool:8bit", 1);
+    VectorColumn<bool> other("Bool:8bit", 1);
     other.fill(0, 2, 1);
     const vyr::test::ErrorsDoNotThrow errorsDoNotThrow;
     vyr::test::LogCapture log;
