@@ -32,6 +32,14 @@ public:
         m_capacity = numElements;
     }
 
+    /// Makes the container describe storage that an allocator with state manages for it, such as the rows of a buffer.
+    /// Nothing is constructed, destroyed or released.
+    void shareBuffer(void* buffer, std::size_t size, std::size_t capacity) {
+        m_buffer = buffer;
+        m_size = size;
+        m_capacity = capacity;
+    }
+
 protected:
     constexpr Container() = default;
     Container(const Container&) = default;

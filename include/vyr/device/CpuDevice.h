@@ -28,6 +28,19 @@ public:
 
     [[nodiscard]] JobPool* getJobPool() const { return m_jobPool; }
 
+    using Device::createBuffer;
+
+    /// A CpuBuffer.
+    [[nodiscard]] vyrData::DeviceBuffer* createBuffer(const vyrData::AbstractType* type,
+                                                      const vyrData::AbstractFormat* format,
+                                                      const AbstractValue* defaultValue) override;
+
+    // The target buffer must be a CpuBuffer. Rows that are not plain are assigned through their format.
+    vyr::SyncTag* sendData(const void* source, vyrData::DeviceBuffer* target, std::size_t offset, std::size_t count,
+                           bool blocking) override;
+    vyr::SyncTag* receiveData(void* target, vyrData::DeviceBuffer* source, std::size_t offset, std::size_t count,
+                              bool blocking) override;
+
 protected:
     ~CpuDevice() override = default;
 

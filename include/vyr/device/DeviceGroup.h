@@ -16,6 +16,16 @@ public:
     /// Null for a type that the group does not have, since it knows of none that it could create.
     [[nodiscard]] Device* getOrCreateDevice(Type type);
 
+    // Not supported: a group holds no data of its own. Each ends the process.
+    using Device::createBuffer;
+    [[nodiscard]] vyrData::DeviceBuffer* createBuffer(const vyrData::AbstractType* type,
+                                                      const vyrData::AbstractFormat* format,
+                                                      const AbstractValue* defaultValue) override;
+    SyncTag* sendData(const void* source, vyrData::DeviceBuffer* target, std::size_t offset, std::size_t count,
+                      bool blocking) override;
+    SyncTag* receiveData(void* target, vyrData::DeviceBuffer* source, std::size_t offset, std::size_t count,
+                         bool blocking) override;
+
 protected:
     ~DeviceGroup() override = default;
 

@@ -6,6 +6,8 @@
 #include <vyr/object/XmlError.h>
 #include <vyr/object/XmlLoaderRegistrator.h>
 
+#include <stdexcept>
+
 #include "vyr/object/Descriptions.h"
 
 namespace vyr {
@@ -50,6 +52,29 @@ void Device::setTypeFormat(const VyrString& typeName, const VyrString& formatNam
 const AbstractFormat* Device::getTypeFormat(const AbstractType* type) const {
     const auto entry = m_typeFormats.find(type);
     return entry != m_typeFormats.end() ? entry->value : type->getDefaultFormat();
+}
+
+vyrData::DeviceBuffer* Device::createBuffer(const AbstractType* type, const AbstractFormat* format) {
+    return createBuffer(type, format, format->getDefaultValue());
+}
+
+vyrData::DeviceBuffer* Device::createBuffer(const AbstractType* type) {
+    return createBuffer(type, getTypeFormat(type));
+}
+
+vyrData::DeviceBuffer* Device::createBuffer(const VyrString& typeName) {
+    const AbstractType* type = vyrData::getType(typeName);
+    if (!type)
+        throw std::invalid_argument("No type named '" + typeName + "'");
+    return createBuffer(type);
+}
+
+vyrData::DeviceBuffer* Device::createBuffer(const VyrString& typeName, const VyrString& formatName) {
+    const AbstractType* type = vyrData::getType(typeName);
+    const AbstractFormat* format = type ? type->getFormat(formatName) : nullptr;
+    if (!format)
+        throw std::invalid_argument("No format named '" + typeName + ':' + formatName + "'");
+    return createBuffer(type, format);
 }
 
 } // namespace vyr

@@ -1,5 +1,5 @@
 #include <vyr/Singleton.h>
-#include <vyr/device/Device.h>
+#include <vyr/device/DeviceGroup.h>
 #include <vyr/object/Model.h>
 #include <vyr/object/XmlError.h>
 #include <vyr/value/AbstractValue.h>
@@ -132,8 +132,7 @@ protected:
         return format ? format->fullName() : "null";
     }
 
-    const vyr::ref_ptr<vyr::Device> device =
-        new vyr::Device("narrow", vyr::Device::CPU, "CPU", vyr::Device::LITTLE_ENDIAN_ORDER);
+    const vyr::ref_ptr<vyr::Device> device = new vyr::DeviceGroup("narrow", nullptr);
 };
 
 TEST_F(FormatFromXml, TakesTheNamedFormatAndElseTheDevicesOrTheDefault) {

@@ -1,0 +1,144 @@
+#include <vyrData/CpuBuffer.h>
+
+#include <vyr/device/CpuDevice.h>
+#include <vyr/value/AbstractValue.h>
+#include <vyrData/Buffer.h>
+#include <vyrData/format/AbstractFormat.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vyrData {
+
+namespace {
+
+vyr::CpuDevice* orInstance(vyr::CpuDevice* device) {
+    return device ? device : vyr::CpuDevice::instance();
+}
+
+const AbstractFormat* formatOn(const AbstractType* type, vyr::CpuDevice* device) {
+    return device ? device->getTypeFormat(type) : type->getDefaultFormat();
+}
+
+} // namespace
+
+CpuBuffer::CpuBuffer(const AbstractType* type, vyr::CpuDevice* device)
+    : CpuBuffer(type, formatOn(type, device), device) {}
+
+CpuBuffer::CpuBuffer(const AbstractType* type, const AbstractFormat* format, vyr::CpuDevice* device)
+    : CpuBuffer(type, format, format->getDefaultValue(), orInstance(device)) {}
+
+CpuBuffer::CpuBuffer(const AbstractType* type, const AbstractFormat* format, const vyr::AbstractValue* defaultValue,
+                     vyr::CpuDevice* device)
+    : DeviceBuffer(type, format, defaultValue ? defaultValue : format->getDefaultValue(), orInstance(device),
+                   &CpuBuffer::initializeElements) {}
+
+CpuBuffer::CpuBuffer(const AbstractFormat* format) : CpuBuffer(format->getType(), format, nullptr) {}
+
+CpuBuffer::~CpuBuffer() {
+    for (const OverflowBlock& overflow : m_overflowBlocks)
+        releaseRows(overflow.block, overflow.rows);
+    releaseRows(m_data, capacity());
+}
+
+void* CpuBuffer::getElement(std::size_t index) const {
+    return static_cast<char*>(m_data) + index * getFormat()->getSize();
+}
+
+bool CpuBuffer::ownsElements() const {
+    return !getFormat()->isPlain() && !m_containerManaged;
+}
+
+std::size_t CpuBuffer::rowsToKeep() const {
+    return keepsAllRows() ? capacity() : size();
+}
+
+void* CpuBuffer::allocateRows(std::size_t count) {
+    void* block = m_allocator.allocateBytes(count * getFormat()->getSize(), ALIGNMENT);
+    if (ownsElements() && count)
+        getFormat()->constructElements(block, count);
+    return block;
+}
+
+void CpuBuffer::releaseRows(void* block, std::size_t count) {
+    if (!block)
+        return;
+    if (ownsElements())
+        getFormat()->destroyElements(block, count);
+    m_allocator.deallocateBytes(block, count * getFormat()->getSize());
+}
+
+/// Copies the first rows of one block into another, whose rows are live when they are not plain.
+static void copyRows(const AbstractFormat* format, bool plain, void* target, const void* source, std::size_t count) {
+    if (count == 0)
+        return;
+    if (plain)
+        std::memcpy(target, source, count * format->getSize());
+    else
+        format->copyElements(target, source, count);
+}
+
+void CpuBuffer::reallocate(std::size_t newCapacity, bool keep) {
+    void* block = allocateRows(newCapacity);
+    if (keep && m_data)
+        copyRows(getFormat(), !ownsElements(), block, m_data, std::min(rowsToKeep(), newCapacity));
+    releaseRows(std::exchange(m_data, block), capacity());
+}
+
+void CpuBuffer::swapImplementation(DeviceBuffer* other) {
+    auto* cpu = static_cast<CpuBuffer*>(other);
+    std::swap(m_data, cpu->m_data);
+    m_allocator.swap(cpu->m_allocator);
+}
+
+void CpuBuffer::read(const void* source, std::size_t count, const AbstractFormat* sourceFormat) {
+    resize(count, true);
+    transform(m_data, getFormat(), source, sourceFormat, count);
+}
+
+void* CpuBuffer::kernelOverflowReallocation(std::size_t count, std::size_t /*unused*/) {
+    const Buffer* owner = getAbstractBuffer();
+    const std::size_t rows = count * (owner ? owner->getElementArraySize() : 1);
+    void* block = allocateRows(rows);
+    copyRows(getFormat(), !ownsElements(), block, m_data, std::min(rowsToKeep(), rows));
+    void* old = std::exchange(m_data, block);
+    if (old)
+        m_overflowBlocks.push_back({old, capacity()});
+    setCapacity(count);
+    setSize(count);
+    triggerBindingUpdates();
+    return old;
+}
+
+void CpuBuffer::deleteOverflowBuffer(void* block) {
+    const auto found = std::find_if(m_overflowBlocks.begin(), m_overflowBlocks.end(),
+                                    [block](const OverflowBlock& overflow) { return overflow.block == block; });
+    if (found == m_overflowBlocks.end())
+        return;
+    releaseRows(found->block, found->rows);
+    m_overflowBlocks.erase(found);
+}
+
+void CpuBuffer::initializeElements(DeviceBuffer* buffer, const vyr::IndexRangeT<std::size_t>& range) {
+    auto* cpu = static_cast<CpuBuffer*>(buffer);
+    const AbstractFormat* format = cpu->getFormat();
+    void* first = cpu->getElement(range.begin());
+    const vyr::AbstractValue* value = cpu->getDefaultValue();
+    if (value->getFormat() != format) {
+        const std::size_t size = format->getSize();
+        for (std::size_t i = 0; i < range.size(); ++i)
+            transform(static_cast<char*>(first) + i * size, format, value->ptr(), value->getFormat(), 1);
+        return;
+    }
+    if (cpu->ownsElements())
+        format->destroyElements(first, range.size());
+    format->initializeElements(first, value->ptr(), range.size());
+}
+
+void CpuBuffer::detachStorage() {
+    m_data = nullptr;
+    setCapacity(0);
+    setSize(0);
+}
+
+} // namespace vyrData
