@@ -4,7 +4,6 @@
 #include <vyrData/Buffer.h>
 #include <vyrData/format/TypeOf.h>
 
-#include "support/Allocations.h"
 #include "support/Scheduling.h"
 
 #include <algorithm>
@@ -18,6 +17,20 @@ using testing::ElementsAreArray;
 class GlobalResultTest : public test::SchedulerTest {
 protected:
     using Allocator = GlobalResult::Allocator;
+
+    /// Has the kernel prepare the result before its jobs and commit it after them.
+    class RunWith {
+    public:
+        RunWith(Task* kernel, GlobalResultBuffer* result)
+            : m_prepare([result](Task*) { result->prepare(); }), m_commit([result](Task*) { result->commit(); }) {
+            kernel->getStartEvent().addCallback(&m_prepare);
+            kernel->getCompletionEvent().addCallback(&m_commit);
+        }
+
+    private:
+        const Callback1<Task*> m_prepare;
+        const Callback1<Task*> m_commit;
+    };
 
     GlobalResultTest() { m_kernel->addParameter(m_target); }
 
@@ -36,17 +49,22 @@ protected:
     }
 
     /// Writes the values into a block of their own, and tries again for as long as the result grows meanwhile.
-    static std::size_t append(GlobalResult& result, const std::vector<std::uint32_t>& values) {
+    template <typename T>
+    static std::size_t append(GlobalResult& result, const std::vector<T>& values) {
         for (std::size_t numOverflows = 0;; ++numOverflows) {
             Allocator* allocator = result.getActiveAllocator();
             try {
                 const std::size_t first = allocator->allocate(values.size());
-                std::copy(values.begin(), values.end(), allocator->getData<std::uint32_t>() + first);
+                std::copy(values.begin(), values.end(), allocator->getData<T>() + first);
                 return numOverflows;
             } catch (const GlobalResultOverflowException& overflow) {
                 EXPECT_STREQ(overflow.what(), "GlobalResultOverflowException");
             }
         }
+    }
+
+    static std::size_t append(GlobalResult& result, const std::vector<std::uint32_t>& values) {
+        return append<std::uint32_t>(result, values);
     }
 
     const ref_ptr<vyrData::Buffer> m_results =
@@ -149,10 +167,7 @@ TEST_F(GlobalResultTest, TakesEveryElementOnceFromManyJobsThroughOverflows) {
     kernel->addParameter(new ArrayParameter("items", items->getFormat(), Parameter::READ, items.get()));
     kernel->setMinJobSize(16);
     kernel->addParameter(m_target);
-    const Callback1<Task*> prepare = [&](Task*) { result->prepare(); };
-    const Callback1<Task*> commit = [&](Task*) { result->commit(); };
-    kernel->getStartEvent().addCallback(&prepare);
-    kernel->getCompletionEvent().addCallback(&commit);
+    const RunWith hooks(kernel, result);
 
     std::vector<std::uint32_t> expected;
     for (std::size_t item = 0; item < NUM_ITEMS; ++item)
@@ -170,6 +185,59 @@ TEST_F(GlobalResultTest, TakesEveryElementOnceFromManyJobsThroughOverflows) {
             EXPECT_GE(numOverflows, 3U);
         }
     }
+}
+
+TEST_F(GlobalResultTest, MovesElementsThatOwnMemoryThroughTheirFormat) {
+    const ref_ptr<vyrData::Buffer> names = new vyrData::Buffer("names", vyrData::getFormat<VyrString>(), nullptr);
+    const ref_ptr<ArrayParameter> target =
+        new ArrayParameter("names", names->getFormat(), Parameter::WRITE, names.get());
+    m_kernel->addParameter(target);
+    const ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, target, nullptr, false, false);
+
+    std::vector<VyrString> expected;
+    for (int run = 0; run < 2; ++run) {
+        result->prepare();
+        for (int block = 0; block < 5; ++block) {
+            std::vector<VyrString> values;
+            for (int index = 0; index < 40; ++index)
+                values.push_back(VyrString(static_cast<std::size_t>(index % 3 * 20), 'a') + std::to_string(index));
+            append(*result, values);
+            expected.insert(expected.end(), values.begin(), values.end());
+        }
+        result->commit();
+    }
+    const auto* rows = static_cast<const VyrString*>(names->getCpuBuffer()->ptr());
+    EXPECT_THAT(std::vector<VyrString>(rows, rows + names->size()), ElementsAreArray(expected));
+}
+
+// Once the capacity fits, neither the kernel nor its result allocate.
+TEST_F(GlobalResultTest, RunsWithoutAllocatingOnceTheCapacityFits) {
+    useThreads(8);
+    const ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, m_target, nullptr, false, true);
+    const ref_ptr<CpuKernel> kernel = new CpuKernel("copy", [&](IndexRange range) {
+        for (;;) {
+            Allocator* allocator = result->getActiveAllocator();
+            try {
+                auto* rows = allocator->getData<std::uint32_t>() + allocator->allocate(range.size());
+                for (std::size_t item = range.begin(); item != range.end(); ++item)
+                    *rows++ = static_cast<std::uint32_t>(item);
+                return;
+            } catch (const GlobalResultOverflowException&) {
+            }
+        }
+    });
+    const ref_ptr<vyrData::Buffer> items = new vyrData::Buffer("items", vyrData::getFormat<std::uint32_t>(), nullptr);
+    items->resize(30000, true);
+    kernel->addParameter(new ArrayParameter("items", items->getFormat(), Parameter::READ, items.get()));
+    kernel->addParameter(m_target);
+    const RunWith hooks(kernel, result);
+
+    EXPECT_EQ(allocationsOnceWarm(kernel), 0U);
+    std::vector<std::uint32_t> found = results();
+    std::sort(found.begin(), found.end());
+    std::vector<std::uint32_t> expected(30000);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(found, expected);
 }
 
 } // namespace

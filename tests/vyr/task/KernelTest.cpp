@@ -3,7 +3,6 @@
 #include <vyrData/Buffer.h>
 #include <vyrData/format/TypeOf.h>
 
-#include "support/Allocations.h"
 #include "support/Scheduling.h"
 
 #include <algorithm>
@@ -196,13 +195,7 @@ TEST_F(KernelTest, RunsWithoutAllocatingOnceItsJobsAreMade) {
             rows[row] += steps[row % steps.size()];
     });
     kernel->addParameter(values);
-    for (int run = 0; run < 3; ++run)
-        kernel->execute();
-    EXPECT_EQ(test::countAllocations([&] {
-                  for (int run = 0; run < 20; ++run)
-                      kernel->execute();
-              }),
-              0U);
+    EXPECT_EQ(allocationsOnceWarm(kernel), 0U);
     const auto* rows = static_cast<const std::uint32_t*>(values->getBuffer()->getCpuBuffer()->ptr());
     for (std::size_t row = 0; row < 50000; ++row)
         ASSERT_EQ(rows[row], 23 * steps[row % steps.size()]) << row;
