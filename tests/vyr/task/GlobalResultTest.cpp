@@ -149,6 +149,19 @@ TEST_F(GlobalResultTest, AfterTheEarlierRowsKeepsThemThroughOverflows) {
     EXPECT_EQ(results(), std::vector<std::uint32_t>({5, 6}));
 }
 
+TEST_F(GlobalResultTest, DropsTheElementsOfARunThatWasNotCommitted) {
+    setResults({1, 2});
+    const ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, m_target, nullptr, false, false);
+    result->prepare();
+    EXPECT_EQ(append(*result, std::vector<std::uint32_t>(100, 9)), 1U);
+
+    result->prepare();
+    EXPECT_EQ(result->getActiveAllocator()->range().begin(), 2U);
+    EXPECT_EQ(append(*result, {3}), 0U);
+    result->commit();
+    EXPECT_EQ(results(), std::vector<std::uint32_t>({1, 2, 3}));
+}
+
 // Every work item adds as many elements as its number says, and the guess is far too small at first.
 TEST_F(GlobalResultTest, TakesEveryElementOnceFromManyJobsThroughOverflows) {
     useThreads(8);
