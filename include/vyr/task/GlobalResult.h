@@ -43,9 +43,10 @@ public:
 /// When a block does not fit, the one job that crossed the end grows the target, and every job that did not get its
 /// block throws. Write a block through the allocator that handed it out, never through the target's parameter: that
 /// allocator's storage stays where it is until commit() brings its blocks over. The guess follows the element counts
-/// of earlier runs and the value "count hint".
+/// of earlier runs and the count hint.
 ///
-/// prepare() and commit() run while no job of the run does.
+/// prepare() and commit() run while no job of the run does. A run that was not committed, because a job failed, is
+/// dropped by the next prepare(), which keeps the rows from before it.
 class VYR_EXPORT GlobalResult : public Component {
 public:
     /// A CPU copy that was grown during the run, and the storage that it had before.
