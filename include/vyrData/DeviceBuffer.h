@@ -5,6 +5,8 @@
 #include <vyr/IndexRange.h>
 #include <vyr/object/Object.h>
 
+#include <memory>
+
 namespace vyr {
 class AbstractValue;
 class ArrayParameter;
@@ -16,6 +18,7 @@ namespace vyrData {
 class AbstractFormat;
 class AbstractType;
 class Buffer;
+class Channel;
 class ShareHandle;
 
 /// One copy of a Buffer, on one device.
@@ -147,6 +150,9 @@ private:
     friend ShareHandle;
     friend vyr::ArrayParameter;
 
+    /// The first `count` rows, through the kept channel.
+    void copyFrom(const DeviceBuffer* source, std::size_t count);
+
     ReallocationEvent m_reallocationEvent{"ReallocationEvent"};
     vyr::ref_ptr<ShareHandle> m_shareHandle;
     const AbstractType* m_type;
@@ -166,6 +172,9 @@ private:
     bool m_storageManaged = false;
     bool m_keepContents = true;
     bool m_initElements = true;
+
+    /// Kept, with its staging blocks, so that catching up again allocates nothing.
+    std::unique_ptr<Channel> m_channel;
 };
 
 } // namespace vyrData

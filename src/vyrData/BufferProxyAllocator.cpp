@@ -2,12 +2,15 @@
 
 #include <vyrData/Buffer.h>
 
+#include <algorithm>
+
 namespace vyrData {
 
 BufferProxyAllocator::BufferProxyAllocator(Buffer* buffer) : m_buffer(buffer) {}
 
+/// The block that the other one waits to free stays its own.
 BufferProxyAllocator::BufferProxyAllocator(const BufferProxyAllocator& other)
-    : m_buffer(other.m_buffer), m_container(other.m_container), m_releasedBlock(other.m_releasedBlock) {}
+    : m_buffer(other.m_buffer), m_container(other.m_container) {}
 
 BufferProxyAllocator::~BufferProxyAllocator() {
     if (m_container && m_buffer)
@@ -40,7 +43,7 @@ void* BufferProxyAllocator::allocateBytes(std::size_t bytes, std::size_t /*align
     if (rows >= m_buffer->capacity())
         m_buffer->setCapacity(rows);
     cpu->reserve(rows);
-    cpu->setSize(size);
+    cpu->setSize(std::min(size, cpu->capacity()));
     if (m_container)
         m_container->shareBuffer(containerBlock, containerSize, containerCapacity);
     return cpu->ptr();

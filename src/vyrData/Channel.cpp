@@ -91,7 +91,7 @@ vyr::SyncTag* Channel::transfer(std::size_t targetIndex, std::size_t sourceIndex
         refuseSwap(target);
         refuseSwap(source);
     }
-    if (targetIndex + count > target->capacity())
+    if (targetIndex + count > target->size())
         target->resize(targetIndex + count, true);
 
     if (sameFormat && sameOrder) {

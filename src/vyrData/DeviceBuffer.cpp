@@ -107,28 +107,40 @@ void DeviceBuffer::update() {
     Buffer* buffer = m_abstractBuffer;
     if (!buffer || m_revision == buffer->getRevision())
         return;
-    m_revision = buffer->getRevision();
     if (m_capacity != buffer->capacity())
         reserve(buffer->capacity());
     if (m_size != buffer->size())
         resize(buffer->size(), buffer->m_initialize);
-    if (buffer->getMinSize() < m_size && !m_storageManaged)
-        initialize(IndexRangeT<std::size_t>(buffer->getMinSize(), m_size));
 
+    // Rows that the reference dropped, or that were added since it was committed, are new: they get the default.
     DeviceBuffer* reference = buffer->getReference();
-    if (!reference || reference == this)
-        return;
-    if (m_shareHandle && reference->m_shareHandle == m_shareHandle && ShareHandle::hasBridge(this, reference)) {
-        m_shareHandle->activate(this);
-        return;
+    const std::size_t referenceSize = reference ? reference->size() : m_size;
+    const std::size_t valid = std::min({buffer->getMinSize(), m_size, referenceSize});
+    if (valid < m_size && !m_storageManaged)
+        initialize(IndexRangeT<std::size_t>(valid, m_size));
+
+    if (reference && reference != this) {
+        if (m_shareHandle && reference->m_shareHandle == m_shareHandle && ShareHandle::hasBridge(this, reference)) {
+            m_shareHandle->activate(this);
+        } else {
+            copyFrom(reference, valid);
+        }
     }
-    read(reference);
+    // Only now, so that a copy that failed to catch up tries again.
+    m_revision = buffer->getRevision();
 }
 
 void DeviceBuffer::read(const DeviceBuffer* source) {
-    Channel channel(this, const_cast<DeviceBuffer*>(source));
-    channel.transfer(0, 0, source->size(), true);
-    channel.postTransfer();
+    copyFrom(source, source->size());
+}
+
+void DeviceBuffer::copyFrom(const DeviceBuffer* source, std::size_t count) {
+    VYR_ASSERT(m_type == source->getType(), "Channels can only connect two buffers of the same type");
+    if (!m_channel)
+        m_channel = std::make_unique<Channel>();
+    m_channel->connect(this, const_cast<DeviceBuffer*>(source));
+    m_channel->transfer(0, 0, count, true);
+    m_channel->postTransfer();
 }
 
 void DeviceBuffer::swap(DeviceBuffer* other) {

@@ -1,4 +1,5 @@
 #include <vyr/device/CpuDevice.h>
+#include <vyr/scheduler/SyncTag.h>
 #include <vyrData/Array.h>
 #include <vyrData/Buffer.h>
 #include <vyrData/CpuBuffer.h>
@@ -98,6 +99,15 @@ TEST(CpuBuffers, CopyStringsThroughTheirFormatWhenTheyGrow) {
     EXPECT_EQ(*static_cast<VyrString*>(buffer->getElement(299)), "");
 }
 
+TEST(CpuBuffers, ReadRowsOfAnotherFormat) {
+    const ref_ptr<CpuBuffer> buffer = new CpuBuffer(getFormat("Real:64bit"));
+    const float source[] = {0.5f, -2.0f, 8.25f};
+    buffer->read(source, 3, getFormat("Real:32bit"));
+    ASSERT_EQ(buffer->size(), 3u);
+    const auto* rows = static_cast<const double*>(buffer->ptr());
+    EXPECT_EQ(std::vector<double>(rows, rows + 3), (std::vector<double>{0.5, -2.0, 8.25}));
+}
+
 TEST(ArrayViews, AddressRowsOfTheirRange) {
     const ref_ptr<CpuBuffer> buffer = new CpuBuffer(getFormat("Real:32bit"));
     buffer->resize(30, true);
@@ -126,6 +136,53 @@ TEST(ArrayViews, AddressRowsOfTheirRange) {
     EXPECT_FALSE(none.isValid());
     EXPECT_EQ(none.size(), 0u);
     EXPECT_EQ(none.ptr(), nullptr);
+}
+
+TEST(CpuBuffers, KeepTheirRowsThroughAKernelOverflowAndFreeTheOldBlockLater) {
+    using vyr::VyrString;
+    const ref_ptr<CpuBuffer> buffer = new CpuBuffer(getFormat("String"));
+    buffer->resize(3, true);
+    for (std::size_t i = 0; i < 3; ++i)
+        *static_cast<VyrString*>(buffer->getElement(i)) = "an element that owns its characters " + std::to_string(i);
+    void* old = buffer->kernelOverflowReallocation(10);
+    EXPECT_NE(old, buffer->ptr());
+    EXPECT_EQ(buffer->size(), 10u);
+    EXPECT_EQ(buffer->capacity(), 10u);
+    EXPECT_EQ(*static_cast<VyrString*>(old), "an element that owns its characters 0");
+    EXPECT_EQ(*static_cast<VyrString*>(buffer->getElement(2)), "an element that owns its characters 2");
+    EXPECT_EQ(*static_cast<VyrString*>(buffer->getElement(9)), "");
+    buffer->deleteOverflowBuffer(old);
+}
+
+TEST(CpuBuffers, SwapTheirStorageWithItsCapacity) {
+    const ref_ptr<CpuBuffer> small = new CpuBuffer(getFormat("Real"));
+    const ref_ptr<CpuBuffer> large = new CpuBuffer(getFormat("Real"));
+    small->resize(2, true);
+    large->resize(100, true);
+    static_cast<double*>(large->ptr())[99] = 5.0;
+    small->swap(large);
+    EXPECT_EQ(small->size(), 100u);
+    EXPECT_EQ(small->capacity(), 150u);
+    EXPECT_EQ(large->capacity(), 3u);
+    EXPECT_EQ(static_cast<double*>(small->ptr())[99], 5.0);
+}
+
+TEST(CpuDevices, MoveRowsFromTheFirstHostRowToTheOffsetInTheBuffer) {
+    vyr::CpuDevice* cpu = vyr::CpuDevice::instance();
+    const ref_ptr<DeviceBuffer> buffer = cpu->createBuffer("Int", "32bit");
+    buffer->resize(6, true);
+    const std::int32_t source[] = {7, 8, 9};
+    EXPECT_EQ(cpu->sendData(source, buffer, 2, 3, true), nullptr);
+    const auto* rows = static_cast<const std::int32_t*>(static_cast<CpuBuffer*>(buffer.get())->ptr());
+    EXPECT_EQ(std::vector<std::int32_t>(rows, rows + 6), (std::vector<std::int32_t>{0, 0, 7, 8, 9, 0}));
+
+    std::int32_t target[2] = {};
+    vyr::SyncTag* tag = cpu->receiveData(target, buffer, 3, 2, false);
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->getStatus(), vyr::SyncTag::DONE);
+    EXPECT_EQ(target[0], 8);
+    EXPECT_EQ(target[1], 9);
+    EXPECT_THROW((void)cpu->createBuffer("NoSuchType"), std::invalid_argument);
 }
 
 } // namespace

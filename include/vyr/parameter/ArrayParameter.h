@@ -70,6 +70,10 @@ protected:
 
 private:
     friend vyrData::DeviceBuffer;
+    friend Task;
+
+    /// Ends the task's use of the copy, also after a run that failed.
+    void deactivate();
 
     void setBuffer(vyrData::Buffer* buffer);
 

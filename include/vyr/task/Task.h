@@ -1,6 +1,7 @@
 #pragma once
 
 #include <vyr/object/Component.h>
+#include <vyr/parameter/ArrayParameter.h>
 #include <vyr/parameter/PointerParameter.h>
 #include <vyr/parameter/ScalarParameter.h>
 #include <vyr/scheduler/Job.h>
@@ -162,6 +163,7 @@ public:
     [[nodiscard]] ScalarParameter* getScalarParameter(const VyrString& name) {
         return findChild<ScalarParameter>(name);
     }
+    [[nodiscard]] ArrayParameter* getArrayParameter(const VyrString& name) { return findChild<ArrayParameter>(name); }
     [[nodiscard]] PointerParameter* getPointerParameter(const VyrString& name) {
         return findChild<PointerParameter>(name);
     }

@@ -151,6 +151,11 @@ void ArrayParameter::commit() {
         m_deviceBuffer->commit();
 }
 
+void ArrayParameter::deactivate() {
+    if (m_deviceBuffer)
+        m_deviceBuffer->setActive(false);
+}
+
 void ArrayParameter::evaluateFormat() {
     Device* device = deviceOf(this);
     setFormat(device->getTypeFormat(m_type));

@@ -3,6 +3,7 @@
 #include <vyr/Initializer.h>
 #include <vyr/object/Model.h>
 #include <vyr/object/XmlError.h>
+#include <vyrData/Buffer.h>
 
 #include "vyr/object/Descriptions.h"
 #include "vyr/object/KeepAlive.h"
@@ -72,6 +73,11 @@ void UnresolvedParameter::_bind(Object* object) {
             return;
         setMetaType(SCALAR);
         m_type = m_watchedValue->getType();
+    } else if (const auto* buffer = dynamic_cast<const vyrData::Buffer*>(object)) {
+        if (getMetaType() == POINTER)
+            return;
+        setMetaType(ARRAY);
+        m_type = buffer->getType();
     } else if (object) {
         if (getMetaType() == UNRESOLVED)
             setMetaType(POINTER);

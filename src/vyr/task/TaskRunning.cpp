@@ -111,6 +111,10 @@ void Task::endCallback() {
 
 /// Also ends a run that has failed or been passed over.
 void Task::endRun() {
+    // A failed run has not committed its arrays; their copies must not go on following every resize.
+    for (Parameter* parameter : m_parameters)
+        if (parameter->getMetaType() == Parameter::ARRAY)
+            static_cast<ArrayParameter*>(parameter)->deactivate();
     m_isSkipped = false;
     m_isRunning.store(false, std::memory_order_release);
 
