@@ -3,6 +3,7 @@
 #include <vyr/Block.h>
 #include <vyr/IndexRange.h>
 #include <vyr/object/Component.h>
+#include <vyr/value/Pointer.h>
 #include <vyr/value/Value.h>
 
 #include <atomic>
@@ -11,7 +12,8 @@
 
 namespace vyrData {
 class CpuBuffer;
-}
+class EntityStorage;
+} // namespace vyrData
 
 namespace vyr {
 
@@ -183,6 +185,42 @@ private:
     [[nodiscard]] vyrData::CpuBuffer* getCpuBuffer() const;
 
     const ref_ptr<ArrayParameter> m_parameter;
+};
+
+/// A global result that adds instances to an entity storage. The jobs write the columns that the kernel's array
+/// parameters are bound to, which are the allocators' targets in the order of the parameters; the other columns get
+/// default values at commit().
+class VYR_EXPORT GlobalResultStorage : public GlobalResult {
+public:
+    /// The pointer becomes a child.
+    GlobalResultStorage(Task* task, Pointer<vyrData::EntityStorage>* storage, Value<std::uint64_t>* countHint,
+                        bool isFirst, bool overwrite);
+
+    /// Null while the pointer has no storage.
+    [[nodiscard]] vyrData::EntityStorage* getStorage() const;
+
+    /// The kernel's parameters that write the storage: the allocators' targets. Found by the first prepare().
+    [[nodiscard]] const VectorPOD<ArrayParameter*>& getLocatedParameters() const { return m_locatedParameters; }
+
+    /// An Error without a storage. The run then has no room and no storage.
+    void prepare();
+    void commit();
+
+protected:
+    ~GlobalResultStorage() override;
+
+    void handleOverflow(std::size_t overflow, VectorPOD<OverflowBuffer>& buffers) override;
+
+private:
+    void locateTargets();
+
+    /// The storages of the located parameters' CPU copies, as they are now.
+    [[nodiscard]] const VectorPOD<void*>& currentTargets();
+
+    const ref_ptr<Pointer<vyrData::EntityStorage>> m_storage;
+    VectorPOD<ArrayParameter*> m_locatedParameters;
+    VectorPOD<vyrData::CpuBuffer*> m_unboundBuffers;
+    VectorPOD<void*> m_targets; ///< Kept for its memory.
 };
 
 } // namespace vyr

@@ -6,6 +6,7 @@
 #include <vyr/task/Task.h>
 #include <vyrData/Buffer.h>
 #include <vyrData/CpuBuffer.h>
+#include <vyrData/entity/EntityStorage.h>
 
 #include <algorithm>
 #include <array>
@@ -214,6 +215,83 @@ void GlobalResultBuffer::commit() {
         buffer->reserve(getCapacity());
         buffer->resize(total, true);
     }
+}
+
+GlobalResultStorage::GlobalResultStorage(Task* task, Pointer<vyrData::EntityStorage>* storage,
+                                         Value<std::uint64_t>* countHint, bool isFirst, bool overwrite)
+    : GlobalResult(task, storage->getBindPath(), countHint, isFirst, overwrite), m_storage(storage) {
+    addObject(storage);
+}
+
+GlobalResultStorage::~GlobalResultStorage() = default;
+
+vyrData::EntityStorage* GlobalResultStorage::getStorage() const {
+    return m_storage->get();
+}
+
+void GlobalResultStorage::prepare() {
+    vyrData::EntityStorage* storage = getStorage();
+    if (!storage) {
+        VYR_ERROR() << getName() << ": there is no storage";
+        return beginRun(0, {});
+    }
+    chooseCapacity(storage->size(), storage->capacity());
+    const std::size_t first = overwrites() ? 0 : storage->size();
+    if (m_locatedParameters.empty())
+        locateTargets();
+    Device* device = getTask() && getTask()->getDevice() ? getTask()->getDevice() : CpuDevice::instance();
+    storage->presize(getCapacity(), first, device);
+    for (ArrayParameter* parameter : m_locatedParameters) {
+        if (parameter->isValid())
+            parameter->synchronizeArray();
+    }
+    beginRun(first, currentTargets());
+}
+
+void GlobalResultStorage::locateTargets() {
+    vyrData::EntityStorage* storage = getStorage();
+    for (Parameter* parameter : getTask()->getParameters()) {
+        auto* array = dynamic_cast<ArrayParameter*>(parameter);
+        if (array && array->isValid() && array->getBuffer()->getStorage() == storage)
+            m_locatedParameters.push_back(array);
+    }
+    m_unboundBuffers.clear(Container::KEEP_BUFFER);
+    for (const auto& [attribute, buffer] : storage->getBuffers()) {
+        const auto writes = [&buffer](const ArrayParameter* parameter) { return parameter->getBuffer() == buffer; };
+        if (std::none_of(m_locatedParameters.begin(), m_locatedParameters.end(), writes))
+            m_unboundBuffers.push_back(buffer->getCpuBuffer());
+    }
+}
+
+const VectorPOD<void*>& GlobalResultStorage::currentTargets() {
+    m_targets.clear(Container::KEEP_BUFFER);
+    for (ArrayParameter* parameter : m_locatedParameters)
+        m_targets.push_back(parameter->getBuffer()->getCpuBuffer()->ptr());
+    return m_targets;
+}
+
+void GlobalResultStorage::handleOverflow(std::size_t overflow, VectorPOD<OverflowBuffer>& buffers) {
+    growCapacity(overflow);
+    for (ArrayParameter* parameter : m_locatedParameters) {
+        vyrData::CpuBuffer* cpu = parameter->getBuffer()->getCpuBuffer();
+        cpu->resize(std::min(cpu->size(), getStartIndex()), false);
+        buffers.push_back({cpu, cpu->kernelOverflowReallocation(getCapacity())});
+    }
+    retire(currentTargets());
+}
+
+// The instances that the run has added have default values in the columns that it did not write.
+void GlobalResultStorage::commit() {
+    const std::size_t total = endRun();
+    vyrData::EntityStorage* storage = getStorage();
+    if (!storage)
+        return;
+    storage->reserve(getCapacity());
+    storage->resize(total, true);
+    if (!storage->hasCreatedCpuBuffers() || total <= getStartIndex())
+        return;
+    for (vyrData::CpuBuffer* buffer : m_unboundBuffers)
+        buffer->initialize({getStartIndex(), total});
 }
 
 } // namespace vyr

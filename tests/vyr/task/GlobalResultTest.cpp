@@ -5,6 +5,7 @@
 #include <vyrData/format/TypeOf.h>
 
 #include "support/Scheduling.h"
+#include "vyr/task/RunWith.h"
 
 #include <algorithm>
 #include <numeric>
@@ -17,20 +18,6 @@ using testing::ElementsAreArray;
 class GlobalResultTest : public test::SchedulerTest {
 protected:
     using Allocator = GlobalResult::Allocator;
-
-    /// Has the kernel prepare the result before its jobs and commit it after them.
-    class RunWith {
-    public:
-        RunWith(Task* kernel, GlobalResultBuffer* result)
-            : m_prepare([result](Task*) { result->prepare(); }), m_commit([result](Task*) { result->commit(); }) {
-            kernel->getStartEvent().addCallback(&m_prepare);
-            kernel->getCompletionEvent().addCallback(&m_commit);
-        }
-
-    private:
-        const Callback1<Task*> m_prepare;
-        const Callback1<Task*> m_commit;
-    };
 
     GlobalResultTest() { m_kernel->addParameter(m_target); }
 
@@ -180,7 +167,7 @@ TEST_F(GlobalResultTest, TakesEveryElementOnceFromManyJobsThroughOverflows) {
     kernel->addParameter(new ArrayParameter("items", items->getFormat(), Parameter::READ, items.get()));
     kernel->setMinJobSize(16);
     kernel->addParameter(m_target);
-    const RunWith hooks(kernel, result);
+    const test::RunWith hooks(kernel.get(), result.get());
 
     std::vector<std::uint32_t> expected;
     for (std::size_t item = 0; item < NUM_ITEMS; ++item)
@@ -243,7 +230,7 @@ TEST_F(GlobalResultTest, RunsWithoutAllocatingOnceTheCapacityFits) {
     items->resize(30000, true);
     kernel->addParameter(new ArrayParameter("items", items->getFormat(), Parameter::READ, items.get()));
     kernel->addParameter(m_target);
-    const RunWith hooks(kernel, result);
+    const test::RunWith hooks(kernel.get(), result.get());
 
     EXPECT_EQ(allocationsOnceWarm(kernel), 0U);
     std::vector<std::uint32_t> found = results();
