@@ -6,6 +6,9 @@
 #include <vyr/math/Plane.h>
 #include <vyr/math/SPDMatrix3x3.h>
 #include <vyr/scheduler/JobKinds.h>
+#include <vyrData/Array.h>
+#include <vyrData/entity/ArrayAllocator.h>
+#include <vyrData/entity/EntityPtr.h>
 #include <vyrData/format/ByteSwap.h>
 
 #include "support/ChildProcess.h"
@@ -62,6 +65,9 @@ public:
         emplace("RangeJob", object<RangeJob>());
         emplace("JobGroup", object<JobGroup>());
         emplace("TaskJob", object<TaskJob>());
+        emplace("EntityPtr", plain<EntityPtr>(16));
+        emplace("EntityPtr:IndexOnly", plain<uint32_t>(4));
+        emplace("EntityPtr:ascii", object<VyrString>());
         emplace("Mutex", object<Mutex>());
         emplace("Condition", object<Condition>());
         emplace("Block", object<Block>());
@@ -72,6 +78,8 @@ public:
         emplace("UInt:8bit", plain<unsigned char>(1, Swap8Function));
         emplace("UInt:16bit", plain<unsigned short>(2, Swap16Function));
         emplace("SPDMatrix3x3", plain<SPDMatrix3x3>(48));
+        emplace("Vector<Real>", object<Vector<int, ArrayAllocator::Proxy>>());
+        emplace("Array<Real>", plain<Array<int>>(sizeof(Array<int>)));
         for (const char* name : {"String:ascii", "Name:ascii", "Pointer:ascii", "ObjectPointer:ascii", "Bool:ascii",
                                  "SPDMatrix3x3:ascii", "Real:Octave", "Vec3:Octave"})
             emplace(name, object<VyrString>());
@@ -123,6 +131,7 @@ public:
         between({"Name"}, {"Name:ascii", "String"});
         among({"Pointer:64bit", "Pointer:ascii"});
         into({"ObjectPointer:ascii"}, {"ObjectPointer:64bit"});
+        into({"EntityPtr:IndexOnly", "EntityPtr:ascii"}, {"EntityPtr"});
 
         for (const string type : {"Int", "UInt"})
             among(formatsOf({type}, {"8bit", "16bit", "32bit", "64bit", "ascii"}));
@@ -187,6 +196,8 @@ void expectTraits(const AbstractFormat* format, const Traits& traits) {
     EXPECT_EQ(format->getImplementationName(), traits.implementation);
     EXPECT_EQ(format->getSize(), traits.size);
     EXPECT_EQ(format->isPlain(), traits.isPlain);
+    const std::set<string> plainAddresses = {"Name", "Pointer:64bit", "ObjectPointer:64bit", "Array<Real>"};
+    EXPECT_EQ(format->holdsAddresses(), !traits.isPlain || plainAddresses.contains(format->fullName()));
     EXPECT_EQ(format->getByteSwapFunction(), traits.swap);
     EXPECT_EQ(getTransformer(format, format) != nullptr, traits.size != 0);
 
@@ -197,6 +208,9 @@ void expectTraits(const AbstractFormat* format, const Traits& traits) {
 
 TEST(Inventory, HasTheseFormatsAndNoOther) {
     inFreshProcess([] {
+        // Containers are made when they are first asked for.
+        for (const char* container : {"Vector<Real>", "Array<Real>"})
+            requireFormat(container);
         ExpectedFormats expected;
         for (const AbstractFormat* format : allFormats()) {
             SCOPED_TRACE(format->fullName());
@@ -244,6 +258,8 @@ public:
                     m_format->getType()->getName() == "Bool" ? (i % 2 ? "false" : "true") : std::to_string(i + 1);
             else if (holds<Name>())
                 *static_cast<Name*>(at(i)) = std::to_string(i);
+            else if (holds<EntityPtr>())
+                static_cast<EntityPtr*>(at(i))->setId(i);
             else
                 std::memset(at(i), holds<bool>() ? int(i % 2) : int(0x40 + i), m_format->getSize());
         }
