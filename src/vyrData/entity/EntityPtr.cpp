@@ -34,6 +34,14 @@ void transformToIndexOnly(void* target, const void* source, std::size_t count) {
         indices[i] = pointers[i] ? static_cast<std::uint32_t>(pointers[i].calculateIndex()) : EntityPtr::INVALID;
 }
 
+} // namespace
+
+/// The storage pointer means nothing to another process or run.
+template <>
+struct HoldsAddresses<EntityPtr> : std::true_type {};
+
+namespace {
+
 vyr::Immortal<Format<EntityPtr>> s_defaultFormat("EntityPtr", "default", nullptr, true);
 vyr::Immortal<Format<std::uint32_t>> s_indexOnlyFormat("EntityPtr", "IndexOnly", nullptr, false);
 vyr::Immortal<Format<VyrString>> s_asciiFormat("EntityPtr", "ascii", nullptr, false);
