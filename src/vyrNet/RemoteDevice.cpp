@@ -355,7 +355,8 @@ void Device::handleValueUpdate(const unsigned char* payload, std::uint32_t size)
     const std::uint32_t id = reader.word();
     if (id >= m_values.size())
         refuse(VyrString::format("The peer updated the value %u, of %zu", id, m_values.size()));
-    AbstractValue* proxy = m_values[id];
+    // Setting the local value may end this connection.
+    const vyr::ref_ptr<AbstractValue> proxy = m_values[id];
     const unsigned char* content = reader.take(proxy->getFormat()->getSize());
     reader.expectEnd();
     proxy->receive(content);
@@ -396,7 +397,7 @@ void Device::handleBufferUpdate(const unsigned char* payload, std::uint32_t size
     const std::uint32_t first = reader.word();
     if (id >= m_buffers.size() || !m_buffers[id]->isReadOnly())
         refuse(VyrString::format("The peer sent rows for the buffer %u, which this side did not bind", id));
-    const Buffer* proxy = m_buffers[id];
+    const vyr::ref_ptr<const Buffer> proxy = m_buffers[id];
     const vyrData::AbstractFormat* format = proxy->getFormat();
     const std::uint64_t rows = std::uint64_t(first) + count;
     const std::size_t rowSize = format->getSize();

@@ -53,12 +53,11 @@ void AbstractValue::sendUpdate() {
         m_pending = true;
         return;
     }
+    // In this process's byte order: the receiver swaps it.
     const vyrData::AbstractFormat* format = getFormat();
     unsigned char* content = m_message.ptr() + ID_SIZE;
     wire::writeWord(m_message.ptr(), m_id);
     std::memcpy(content, ptr(), format->getSize());
-    if (m_device->getByteOrder() != vyr::CpuDevice::instance()->getByteOrder())
-        format->swapByteOrder(content, content, 1);
     m_inFlight = true;
     m_device->sendMessage(wire::headerOf(Device::VALUE_UPDATE, static_cast<std::uint32_t>(m_message.size())),
                           m_message.ptr(), [this] { transferCompleted(); });

@@ -31,13 +31,19 @@ RemoteTest::~RemoteTest() {
         vyr::root()->removeObject(place.get());
 }
 
+void RemoteTest::pump(int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        m_host->acceptConnection();
+        m_host->transferMessages();
+        vyr::HostDevice::instance()->transferMessages();
+    }
+}
+
 bool RemoteTest::pumpUntil(const std::function<bool()>& done) {
     for (int round = 0; round < MAX_ROUNDS; ++round) {
         if (done())
             return true;
-        m_host->acceptConnection();
-        m_host->transferMessages();
-        vyr::HostDevice::instance()->transferMessages();
+        pump(1);
     }
     return done();
 }

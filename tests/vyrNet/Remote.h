@@ -38,6 +38,9 @@ protected:
     /// Accepts and pumps on both sides until the condition holds, within a bound of rounds.
     [[nodiscard]] bool pumpUntil(const std::function<bool()>& done);
 
+    /// A few rounds of accepting and pumping on both sides.
+    void pump(int rounds = 4);
+
     /// A client connected to the test's host, once both ends know each other's byte order.
     Device* connect();
 
