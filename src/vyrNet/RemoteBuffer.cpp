@@ -12,6 +12,8 @@
 #include "vyr/object/KeepAlive.h"
 #include "vyrNet/Wire.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -71,11 +73,19 @@ void Buffer::initializeElements(vyrData::DeviceBuffer* buffer, const vyr::IndexR
     auto* proxy = static_cast<Buffer*>(buffer);
     const vyrData::AbstractFormat* format = proxy->getFormat();
     const vyr::AbstractValue* value = proxy->getDefaultValue();
-    unsigned char* first = proxy->rows() + range.begin() * format->getSize();
-    for (std::size_t i = 0; i < range.size(); ++i)
-        vyrData::transform(first + i * format->getSize(), format, value->ptr(), value->getFormat(), 1);
+    if (range.size() == 0)
+        return;
+    // One row is converted and swapped, and the others copy it in ever larger blocks.
+    const std::size_t rowSize = format->getSize();
+    unsigned char* first = proxy->rows() + range.begin() * rowSize;
+    vyrData::transform(first, format, value->ptr(), value->getFormat(), 1);
     if (isForeignOrder(proxy->getDevice()))
-        format->swapByteOrder(first, first, range.size());
+        format->swapByteOrder(first, first, 1);
+    for (std::size_t done = 1; done < range.size();) {
+        const std::size_t block = std::min(done, range.size() - done);
+        std::memcpy(first + done * rowSize, first, block * rowSize);
+        done += block;
+    }
 }
 
 void Buffer::updateCallback(vyrData::Buffer* /*buffer*/) {

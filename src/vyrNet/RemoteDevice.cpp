@@ -32,6 +32,9 @@ namespace {
 /// Steps of one pump, so that a peer that never stops sending cannot keep it from returning.
 constexpr int MAX_STEPS_PER_PUMP = 4096;
 
+/// Bytes of a payload that are sent together with the header.
+constexpr std::uint32_t SMALL_PAYLOAD = 1024;
+
 /// The receive buffer grows by doubling as bytes arrive, from this size on, and never beyond the payload.
 constexpr std::size_t MIN_RECEIVE_STEP = 64 * 1024;
 
@@ -291,7 +294,15 @@ bool Device::sendMessages() {
     OutgoingMessage& message = m_queue.front();
     std::uint32_t moved = 0;
     if (message.sent < sizeof(Header)) {
-        moved = m_socket->send(message.header.data() + message.sent, sizeof(Header) - message.sent);
+        // The header goes with the start of the payload, so that a small message is one segment, and its second half
+        // does not wait for the peer's acknowledgement of the first.
+        std::array<unsigned char, sizeof(Header) + SMALL_PAYLOAD> staged;
+        const std::uint32_t headerLeft = sizeof(Header) - message.sent;
+        const std::uint32_t payloadPart = std::min<std::uint32_t>(message.size, SMALL_PAYLOAD);
+        std::memcpy(staged.data(), message.header.data() + message.sent, headerLeft);
+        if (payloadPart > 0)
+            std::memcpy(staged.data() + headerLeft, message.payload, payloadPart);
+        moved = m_socket->send(staged.data(), headerLeft + payloadPart);
         message.sent += moved;
     } else {
         const std::uint32_t done = message.sent - sizeof(Header);

@@ -68,21 +68,4 @@ vyrData::Buffer* RemoteTest::addBuffer(vyr::Component* owner, const char* name, 
     return buffer;
 }
 
-void write(vyrData::Buffer* buffer, const std::vector<double>& rows) {
-    buffer->resize(rows.size(), true);
-    vyrData::CpuBuffer* cpu = buffer->getCpuBuffer();
-    cpu->update();
-    const vyrData::AbstractFormat* real = vyrData::getFormat("Real");
-    vyrData::transform(cpu->ptr(), cpu->getFormat(), rows.data(), real, rows.size());
-    cpu->commit();
-}
-
-std::vector<double> rowsOf(vyrData::Buffer* buffer) {
-    vyrData::CpuBuffer* cpu = buffer->getCpuBuffer();
-    cpu->update();
-    std::vector<double> rows(cpu->size());
-    vyrData::transform(rows.data(), vyrData::getFormat("Real"), cpu->ptr(), cpu->getFormat(), rows.size());
-    return rows;
-}
-
 } // namespace vyrNet::test

@@ -5,6 +5,7 @@
 #include <vyrNet/HostDevice.h>
 #include <vyrNet/RemoteDevice.h>
 
+#include "peer/Mirroring.h"
 #include "support/Descriptions.h"
 
 #include <cstdint>
@@ -65,10 +66,7 @@ protected:
     std::vector<vyr::ref_ptr<vyr::Component>> m_places;
 };
 
-/// Resizes the Buffer to the rows, and commits them on the CPU.
-void write(vyrData::Buffer* buffer, const std::vector<double>& rows);
-
-/// The rows of the Buffer's CPU copy, as reals.
-[[nodiscard]] std::vector<double> rowsOf(vyrData::Buffer* buffer);
+using mirroring::rowsOf;
+using mirroring::write;
 
 } // namespace vyrNet::test

@@ -19,12 +19,7 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
 
-std::vector<double> countingUp(std::size_t count, double step) {
-    std::vector<double> rows(count);
-    for (std::size_t i = 0; i < count; ++i)
-        rows[i] = step * static_cast<double>(i);
-    return rows;
-}
+using mirroring::countingUp;
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
