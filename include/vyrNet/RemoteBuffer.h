@@ -78,6 +78,7 @@ private:
     bool m_pending = false;
     bool m_receiving = false;
     bool m_readOnly = false;
+    bool m_detached = false;
     vyr::VyrString m_path;
 };
 

@@ -123,9 +123,10 @@ void Buffer::writeHeader() {
     wire::writeWord(m_storage + 8, 0);
 }
 
-// The path of a copy that only receives is the peer's, which means nothing here.
+// The path of a copy that only receives is the peer's, which means nothing here. A copy that has been detached stays
+// so, also while the tree goes down.
 void Buffer::rebind() {
-    if (!getEnableRebind() || m_readOnly)
+    if (!getEnableRebind() || m_readOnly || m_detached)
         return;
     auto* found = dynamic_cast<vyrData::Buffer*>(vyr::root()->getResource(vyr::Path(m_path)));
     std::cout << vyr::Object::getPath() << ": Rebind buffer! Found: " << static_cast<void*>(found) << '\n';
@@ -139,6 +140,7 @@ void Buffer::rebind() {
 }
 
 void Buffer::detach() {
+    m_detached = true;
     m_pending = false;
     m_inFlight = false;
     vyrData::Buffer* owner = getAbstractBuffer();

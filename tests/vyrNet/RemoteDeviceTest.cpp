@@ -1,3 +1,4 @@
+#include <vyr/Init.h>
 #include <vyr/device/CpuDevice.h>
 #include <vyrData/CpuBuffer.h>
 #include <vyrData/format/AbstractFormat.h>
@@ -5,6 +6,7 @@
 #include <vyrNet/RemoteValue.h>
 
 #include "Remote.h"
+#include "support/ChildProcess.h"
 #include "support/LogCapture.h"
 
 #include <gmock/gmock.h>
@@ -227,6 +229,28 @@ TEST_F(RemoteDevices, AreChildrenOfTheirHostWhileConnected) {
     EXPECT_TRUE(pumpUntil([&] { return m_host->getNumRemoteDevices() == 0; }));
     EXPECT_THAT(output.take(), HasSubstr(" closed\n"));
     EXPECT_EQ(link->getContext(), nullptr);
+}
+
+TEST(RemoteDevicesAtExit, GoDownWithTheTreeWhileTheyAreConnected) {
+    vyr::test::inFreshProcess([] {
+        vyrCore::init();
+        auto* host = new TestHost;
+        const vyr::ref_ptr<vyr::Component> place = new vyr::Component("Exit");
+        vyr::root()->addObject(place);
+        auto* source = new vyrData::Buffer("source", vyrData::getFormat("Real"), nullptr);
+        auto* sink = new vyrData::Buffer("sink", vyrData::getFormat("Real"), nullptr);
+        place->addObject(source);
+        place->addObject(sink);
+        write(source, {1.0, 2.0});
+        const vyr::ref_ptr<Device> link = new Device("127.0.0.1", host->port());
+        link->bindBuffer(sink, "Exit.source");
+        for (int round = 0; round < 100000 && sink->size() == 0; ++round) {
+            host->acceptConnection();
+            host->transferMessages();
+            vyr::HostDevice::instance()->transferMessages();
+        }
+        EXPECT_EQ(rowsOf(sink), (std::vector{1.0, 2.0}));
+    });
 }
 
 } // namespace
