@@ -127,6 +127,16 @@ protected:
         EXPECT_EQ(peer.receive(expected.size()), expected);
     }
 
+    /// Reads while it pumps, until that many bytes have come.
+    std::string collect(const Peer& peer, std::size_t count) {
+        std::string bytes;
+        EXPECT_TRUE(pumpUntil([&] {
+            bytes += peer.available();
+            return bytes.size() >= count;
+        }));
+        return bytes;
+    }
+
     std::list<Peer> m_peers;
     vyrData::Buffer* m_rows;
     vyr::Value<double>* m_speed;
@@ -165,6 +175,24 @@ TEST_F(RawPeers, ReadOurBytesAndSendTheirsOneAtATimeInTheOtherByteOrder) {
     peer.send(message(0x900, word(1) + word(2) + word(0) + littleEndian(1.5f) + littleEndian(2.5f)));
     EXPECT_TRUE(pumpUntil([&] { return rowsOf(copy) == std::vector{1.5, 2.5}; }));
     EXPECT_EQ(peer.available(), "");
+}
+
+TEST_F(RawPeers, GetWholeMessagesWhenABindComesWhileAnUpdateIsHalfSent) {
+    Peer& peer = join();
+    Device* device = accepted();
+    const std::size_t rows = 4 << 20;
+    vyrData::Buffer* big = addBuffer(place("Big"), "rows", "Real:64bit");
+    big->resize(rows, true);
+    peer.send(message(0x800, word(0) + text("Big.rows") + text("Real") + text("64bit")));
+    // The peer reads nothing yet, so the update stops part of the way.
+    pump(100);
+    ASSERT_EQ(device->getNumQueuedMessages(), 1);
+
+    vyrData::Buffer* copy = addBuffer(place("Mirror"), "copy", "Real");
+    device->bindBuffer(copy, "Their.rows");
+    const std::string bind = message(0x800, word(1) + text("Their.rows") + text("Real") + text("64bit"));
+    const std::string update = message(0x900, word(0) + word(rows) + word(0) + std::string(rows * 8, '\0'));
+    EXPECT_TRUE(collect(peer, update.size() + bind.size()) == update + bind);
 }
 
 TEST_F(RawPeers, WhoBreakTheProtocolAreDroppedWhileTheOthersAreServed) {

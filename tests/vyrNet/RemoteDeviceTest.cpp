@@ -165,6 +165,11 @@ TEST_F(RemoteDevices, RefuseToBindWhatHoldsAddresses) {
     vyrData::Buffer* entities = addBuffer(client, "entities", "EntityPtr");
     EXPECT_THAT(vyr::test::failureOf([&] { link->bindBuffer(entities, "Server.entities"); }),
                 HasSubstr("the elements of EntityPtr are no plain data"));
+    {
+        const vyr::test::ErrorsDoNotThrow goOn;
+        const vyr::test::LogCapture log(vyr::Notify::NOTIFY_ERROR);
+        link->bindBuffer(entities, "Server.entities");
+    }
     EXPECT_EQ(link->getNumValues(), 0);
     EXPECT_EQ(link->getNumBuffers(), 0);
     EXPECT_EQ(link->getNumQueuedMessages(), 0);
