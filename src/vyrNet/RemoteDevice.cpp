@@ -63,16 +63,17 @@ void Device::Binding::rebind() {
     Object* local = getAutoScopedResource(vyr::Path(m_local), Object::ClassModel());
     if (!local)
         return;
+    // It goes first, so that a refused bind leaves no binding behind. Taking itself off the device rebinds it again,
+    // which must then find nothing more to do.
     const auto alive = vyr::keepAlive(this);
-    // Taking itself off the device rebinds it again, which must find nothing more to do.
     Device* device = std::exchange(m_device, nullptr);
+    device->removeObject(this);
     if (auto* buffer = dynamic_cast<vyrData::Buffer*>(local))
         device->bindBuffer(buffer, m_remote);
     else if (vyr::AbstractValue* value = vyr::valueOf(local))
         device->bindValue(value, m_remote);
     else
         VYR_WARNING() << getPath() << ": '" << m_local << "' is neither a value nor a buffer, so it is not bound";
-    device->removeObject(this);
 }
 
 Device::Device(const VyrString& address, std::uint16_t port)

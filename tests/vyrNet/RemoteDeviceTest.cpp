@@ -133,6 +133,16 @@ TEST_F(RemoteDevices, PairValuesThatEitherSideBound) {
     EXPECT_TRUE(pumpUntil([&] { return clientA->get() == 5 && clientB->get() == 6; }));
 }
 
+TEST_F(RemoteDevices, BindNothingButValuesAndBuffers) {
+    place("Client");
+    Device* link = connect();
+    vyr::test::LogCapture log(vyr::Notify::NOTIFY_WARNING);
+    link->addObject(new Device::Binding(link, "Client", "Server.a"));
+    EXPECT_THAT(log.take(), HasSubstr("'Client' is neither a value nor a buffer, so it is not bound"));
+    EXPECT_TRUE(link->getObjects().empty());
+    EXPECT_EQ(link->getNumValues() + link->getNumBuffers() + link->getNumQueuedMessages(), 0);
+}
+
 TEST_F(RemoteDevices, DropAConnectionOnWhichBothSidesBoundValuesAtOnce) {
     vyr::Component* server = place("Server");
     vyr::Component* client = place("Client");
