@@ -8,11 +8,13 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <list>
+#include <random>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -238,6 +240,33 @@ TEST_F(RawPeers, WhoBreakTheProtocolAreDroppedWhileTheOthersAreServed) {
 
     m_speed->set(5.0);
     expectMessage(good, message(0x700, word(0) + littleEndian(5.0)));
+}
+
+TEST_F(RawPeers, WhoSendNoiseAreDroppedWhileTheOthersAreServed) {
+    Peer& good = join();
+    Device* goodDevice = accepted();
+    vyrData::Buffer* copy = addBuffer(place("Mirror"), "copy", "Real");
+    goodDevice->bindBuffer(copy, "Their.rows");
+    expectMessage(good, message(0x800, word(0) + text("Their.rows") + text("Real") + text("64bit")));
+
+    // Headers of every type, with payloads whose words are small more often than not, so that they reach deep.
+    std::mt19937 random(20260101);
+    const std::array<std::uint32_t, 4> types = {0x600, 0x700, 0x800, 0x900};
+    for (int round = 0; round < 200; ++round) {
+        Peer& noisy = join(static_cast<char>(random() % 2));
+        std::string payload;
+        const std::size_t words = random() % 8;
+        for (std::size_t i = 0; i < words; ++i)
+            payload += random() % 2 ? word(random() % 12) : word(static_cast<std::uint32_t>(random()));
+        payload += std::string(random() % 16, static_cast<char>(random()));
+        noisy.send(message(types[random() % types.size()], payload));
+        pump();
+        noisy.socket().close();
+        EXPECT_TRUE(pumpUntil([&] { return m_host->getNumRemoteDevices() == 1; }));
+        m_peers.pop_back();
+    }
+    good.send(message(0x900, word(0) + word(1) + word(0) + littleEndian(6.5)));
+    EXPECT_TRUE(pumpUntil([&] { return rowsOf(copy) == std::vector{6.5}; }));
 }
 
 TEST_F(RawPeers, WhoSendRowsBeyondTheirMessageAreDropped) {
