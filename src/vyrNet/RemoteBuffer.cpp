@@ -65,7 +65,8 @@ void Buffer::setAbstractBuffer(vyrData::Buffer* buffer) {
     DeviceBuffer::setAbstractBuffer(buffer);
     if (!m_readOnly && buffer) {
         buffer->getUpdateEvent().addCallback(&m_updateCallback);
-        sendBufferUpdate();
+        // A copy that moves to another Buffer may still have an update on its way.
+        updateCallback(buffer);
     }
 }
 

@@ -82,6 +82,22 @@ TEST_F(RemoteDevices, CoalesceChangesWhileAnUpdateIsOnItsWay) {
     EXPECT_TRUE(pumpUntil([&] { return accepted()->getNumQueuedMessages() == 0; }));
 }
 
+TEST_F(RemoteDevices, FollowTheirPathToAnotherBufferEvenWithAnUpdateOnItsWay) {
+    vyr::Component* owner = place("Source");
+    vyrData::Buffer* first = addBuffer(owner, "rows", "Real");
+    vyrData::Buffer* sink = addBuffer(place("Sink"), "rows", "Real");
+    connect()->bindBuffer(sink, "Source.rows");
+    ASSERT_TRUE(pumpUntil([&] { return accepted()->getNumBuffers() == 1 && accepted()->getNumQueuedMessages() == 0; }));
+
+    write(first, {1.0});
+    ASSERT_EQ(accepted()->getNumQueuedMessages(), 1);
+    owner->removeObject(first);
+    vyrData::Buffer* second = addBuffer(owner, "rows", "Real");
+    write(second, {2.0, 3.0});
+    accepted()->rebind();
+    EXPECT_TRUE(pumpUntil([&] { return rowsOf(sink) == std::vector{2.0, 3.0}; }));
+}
+
 TEST_F(RemoteDevices, MirrorAValueBothWaysAndKeepThePairing) {
     vyr::Value<double>* remote = addValue(place("Server"), "time", 1.5);
     vyr::ref_ptr<vyr::Component> loaded = loadChildren(vyr::VyrString::format(R"(
