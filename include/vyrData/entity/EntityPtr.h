@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vyrData/format/Format.h>
 #include <vyrData/format/TypeOf.h>
 
 #include <cstdint>
@@ -103,5 +104,9 @@ private:
 
 template <>
 inline constexpr const char* TYPE_NAME<EntityPtr> = "EntityPtr";
+
+/// The storage's address means nothing to another process.
+template <>
+struct HoldsAddresses<EntityPtr> : std::true_type {};
 
 } // namespace vyrData

@@ -57,15 +57,17 @@ using Range = IndexRangeT<std::size_t>;
 using Header = vyrData::Vector<int, ArrayAllocator::Proxy>;
 
 /// One column's CPU copy, seen as rows of k elements.
+///
+/// Rows of a format that is not plain are copied through the format. The vectors of a vector column own nothing that
+/// depends on where they lie, and their allocator follows only the rows of the column, so they move as bytes.
 class Rows {
 public:
-    Rows(CpuBuffer* buffer, std::size_t elementsPerRow)
+    Rows(CpuBuffer* buffer, std::size_t elementsPerRow, bool holdsVectors = false)
         : m_format(buffer->getFormat()), m_elementsPerRow(elementsPerRow),
           m_rowBytes(m_format->getSize() * elementsPerRow), m_data(static_cast<std::byte*>(buffer->ptr())),
-          m_buffer(buffer) {}
+          m_buffer(buffer), m_movesAsBytes(m_format->isPlain() || holdsVectors), m_holdsVectors(holdsVectors) {}
 
     [[nodiscard]] std::byte* at(std::size_t row) const { return m_data + row * m_rowBytes; }
-    [[nodiscard]] bool isPlain() const { return m_format->isPlain(); }
 
     /// Copies one row over another; for elements that own something, through their own copy.
     void copy(std::size_t target, std::size_t source) const { copyFrom(at(target), at(source)); }
@@ -73,25 +75,33 @@ public:
     void copyFrom(std::byte* target, const std::byte* source) const {
         if (target == source)
             return;
-        if (isPlain())
+        if (m_format->isPlain())
             std::memcpy(target, source, m_rowBytes);
         else
             m_format->copyElements(target, source, m_elementsPerRow);
     }
 
-    /// Moves a row, and leaves the source as a new row would be: what it owned is given back.
+    /// Moves a row, and leaves the source as a new row would be: what the target owned is given back.
     void move(std::size_t target, std::size_t source) const {
         if (target == source)
             return;
-        copy(target, source);
-        if (!isPlain())
-            renew(source);
+        if (!m_holdsVectors) {
+            copy(target, source);
+            if (!m_format->isPlain())
+                renew(source);
+            return;
+        }
+        m_format->destroyElements(at(target), m_elementsPerRow);
+        std::memcpy(at(target), at(source), m_rowBytes);
+        auto* moved = reinterpret_cast<Header*>(at(target));
+        for (std::size_t i = 0; i < m_elementsPerRow; ++i)
+            new (at(source) + i * sizeof(Header)) Header(moved[i].allocator());
     }
 
     void swap(std::size_t row1, std::size_t row2) const {
         if (row1 == row2)
             return;
-        if (isPlain())
+        if (m_movesAsBytes)
             swapBytes(at(row1), at(row2), m_rowBytes);
         else
             swapElements(at(row1), at(row2));
@@ -129,6 +139,8 @@ private:
     std::size_t m_rowBytes;
     std::byte* m_data;
     CpuBuffer* m_buffer;
+    bool m_movesAsBytes;
+    bool m_holdsVectors;
 };
 
 /// Points the views in the rows of an array column at their elements again when those move.
@@ -481,7 +493,7 @@ void EntityStorage::forEachColumn(Visit visit) {
             continue;
         CpuBuffer* column = buffer->getCpuBuffer();
         column->update();
-        visit(Rows(column, buffer->getElementArraySize()));
+        visit(Rows(column, buffer->getElementArraySize(), dynamic_cast<const VectorAttribute*>(attribute)));
         column->commit();
     }
 }

@@ -5,6 +5,10 @@
 #include <vyrData/entity/EntityModel.h>
 #include <vyrData/entity/EntityStorage.h>
 
+#include <vyr/Init.h>
+#include <vyr/Initializer.h>
+
+#include "support/ChildProcess.h"
 #include "support/Descriptions.h"
 #include "support/LogCapture.h"
 
@@ -47,6 +51,33 @@ protected:
     vyr::TiXmlDocument m_document;
     ref_ptr<EntityModel> m_loaded;
 };
+
+TEST(RootEntity, IsMadeAtStartUpAfterTheClockAndBeforeTheMainThread) {
+    vyr::test::inFreshProcess([] {
+        EXPECT_EQ(EntityModel::instanceAttribute, nullptr);
+        vyr::test::LogCapture log;
+        vyrCore::init();
+        const std::string text = log.take();
+        std::size_t previous = 0;
+        for (const char* line : {"[0] Executing: src/vyr/Timer.cpp\n",
+                                 "[1] Executing: src/vyrData/entity/EntityModel.cpp\n", "==> Creating entity Entity\n",
+                                 "  instance (EntityPtr)\n", "[2] Executing: src/vyr/scheduler/Thread.cpp\n"}) {
+            const std::size_t at = text.find(line);
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_GT(at, previous) << line;
+            previous = at;
+        }
+        const Attribute* instance = EntityModel::instanceAttribute;
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->getName(), "instance");
+        EXPECT_EQ(instance->getId(), 0u);
+        EXPECT_EQ(instance->getEntity()->getName(), "Entity");
+        EXPECT_EQ(instance->getEntity()->getParent(), nullptr);
+        EXPECT_EQ(instance->getDefaultFormat(), getFormat("EntityPtr"));
+        EXPECT_EQ(instance->getPersistency(), Attribute::DYNAMIC);
+        EXPECT_EQ(instance->getNumElements(), nullptr);
+    });
+}
 
 TEST_F(EntityModelTest, InheritsTheAttributesOfItsBaseFirst) {
     describe("zoo.Animal", R"xml(
