@@ -232,6 +232,8 @@ void EntityStorage::init(std::size_t capacity) {
 }
 
 void EntityStorage::addSharedChildren() {
+    // A storage of an entity among its own shared storages would be made for ever.
+    const vyr::BuildScope build("Storage of", m_entity->getPath());
     for (Attribute* attribute : m_entity->getAttributes()) {
         if (const auto* shared = dynamic_cast<const SharedAttribute*>(attribute))
             addSharedValue(shared);
