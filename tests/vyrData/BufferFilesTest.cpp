@@ -128,6 +128,12 @@ TEST_F(BufferFiles, ReadOnlyAsManyRowsAsTheBufferHas) {
     fill(buffer("bytes"), 50);
     apply(m_folder.path() + "/short.xml");
     EXPECT_EQ(rowsOf(buffer("bytes")), (Bytes{0, 1, 2}));
+
+    // A description finds its dumps beside itself.
+    m_folder.write("plugins/buffers/two.vyrBuffer", "\x1a\r\n");
+    const ref_ptr<vyr::Component> loaded =
+        loadChildren("<Buffer name='two' type='UInt:8bit' numElements='2' data='two.vyrBuffer'/>");
+    EXPECT_EQ(rowsOf(dynamic_cast<Buffer&>(*loaded->getObject("two"))), (Bytes{0x1a, '\r'}));
 }
 
 TEST_F(BufferFiles, LeaveTheRowsAsTheyWereWhenADumpCannotBeRead) {
