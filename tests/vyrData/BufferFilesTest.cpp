@@ -86,8 +86,12 @@ TEST_F(BufferFiles, AreDeclaredByNameFormatCountAndValues) {
     EXPECT_EQ(q.capacity(), 20);
 
     EXPECT_THAT(failureOf([&] { loadChildren("<Buffer type='Real'/>"); }), HasSubstr("Buffer does not have a name"));
-    EXPECT_THAT(failureOf([&] { loadChildren("<Buffer name='q' type='Real'><Value instance='size'/></Buffer>"); }),
-                HasSubstr("q: Unknown value instance 'size'"));
+    for (const char* instance : {"instance='size'", ""}) {
+        EXPECT_THAT(failureOf([&] {
+                        loadChildren("<Buffer name='q' type='Real'><Value " + std::string(instance) + "/></Buffer>");
+                    }),
+                    HasSubstr(std::string("q: Unknown value instance '") + (*instance ? "size'" : "'")));
+    }
 }
 
 TEST_F(BufferFiles, RestoreTheSameBytesFromASnapshot) {
