@@ -100,15 +100,9 @@ void* ArrayAllocator::allocate(std::size_t bytes) {
     const std::size_t tier = tierOf(bytes);
     m_allocatedElements += elements(tier);
 
-    std::size_t found = tier;
-    while (found < m_numTiers && !hasFree(found))
-        ++found;
-    while (found >= m_numTiers) {
+    std::size_t found = 0;
+    while ((found = firstFreeTierFrom(tier)) == m_numTiers)
         growBaseBuffer();
-        found = tier;
-        while (found < m_numTiers && !hasFree(found))
-            ++found;
-    }
 
     char* block = static_cast<char*>(popLast(found));
     ++pairCounter(block, found);
@@ -165,6 +159,12 @@ bool ArrayAllocator::hasFree(std::size_t tier) const {
     return m_freeLists[tier].next != &m_freeLists[tier];
 }
 
+std::size_t ArrayAllocator::firstFreeTierFrom(std::size_t tier) const {
+    while (tier < m_numTiers && !hasFree(tier))
+        ++tier;
+    return std::min(tier, m_numTiers);
+}
+
 void ArrayAllocator::growBaseBuffer() {
     if (m_numTiers == 0) {
         resizeElementBuffer(elements(m_minTier));
@@ -173,6 +173,8 @@ void ArrayAllocator::growBaseBuffer() {
         push(base(), m_minTier);
         return;
     }
+    if (m_numTiers == MAX_NUM_TIERS)
+        VYR_ABORT("The elements of vectors can not grow beyond 2^%zu", MAX_NUM_TIERS - 1);
     const std::size_t oldTop = m_numTiers - 1;
     resizeElementBuffer(elements(m_numTiers));
     ++m_numTiers;
