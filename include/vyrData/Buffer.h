@@ -21,7 +21,7 @@ class EntityStorage;
 ///     mass->resize(100, true);
 ///     CpuBuffer* rows = mass->getCpuBuffer();
 ///     rows->update();
-///     static_cast<float*>(rows->ptr())[7] = 2.0f;
+///     static_cast<double*>(rows->ptr())[7] = 2.0;
 ///     rows->commit();
 ///
 /// The Buffer owns its copies. Nothing here locks: one thread at a time changes the size or the table of copies.

@@ -150,6 +150,9 @@ private:
     friend ShareHandle;
     friend vyr::ArrayParameter;
 
+    /// Whether both are in one share group, whose bridge can hand the storage over.
+    [[nodiscard]] bool sharesStorageWith(const DeviceBuffer* other) const;
+
     /// The first `count` rows, through the kept channel.
     void copyFrom(const DeviceBuffer* source, std::size_t count);
 

@@ -119,15 +119,17 @@ void DeviceBuffer::update() {
     if (valid < m_size && !m_storageManaged)
         initialize(IndexRangeT<std::size_t>(valid, m_size));
 
-    if (reference && reference != this) {
-        if (m_shareHandle && reference->m_shareHandle == m_shareHandle && ShareHandle::hasBridge(this, reference)) {
-            m_shareHandle->activate(this);
-        } else {
-            copyFrom(reference, valid);
-        }
-    }
+    const bool isOther = reference && reference != this;
+    if (isOther && sharesStorageWith(reference))
+        m_shareHandle->activate(this);
+    else if (isOther)
+        copyFrom(reference, valid);
     // Only now, so that a copy that failed to catch up tries again.
     m_revision = buffer->getRevision();
+}
+
+bool DeviceBuffer::sharesStorageWith(const DeviceBuffer* other) const {
+    return m_shareHandle && other->m_shareHandle == m_shareHandle && ShareHandle::hasBridge(this, other);
 }
 
 void DeviceBuffer::read(const DeviceBuffer* source) {
@@ -147,10 +149,10 @@ void DeviceBuffer::swap(DeviceBuffer* other) {
     swapImplementation(other);
     // The capacity belongs to the storage, so it goes with it; copies of one Buffer keep their sizes.
     std::swap(m_capacity, other->m_capacity);
-    if (!m_abstractBuffer)
-        std::swap(m_size, other->m_size);
     if (m_abstractBuffer)
         commit();
+    else
+        std::swap(m_size, other->m_size);
     if (other->m_abstractBuffer)
         other->commit();
     triggerBindingUpdates();

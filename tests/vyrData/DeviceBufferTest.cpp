@@ -1,7 +1,9 @@
 #include <vyr/device/CpuDevice.h>
+#include <vyr/device/DeviceGroup.h>
 #include <vyr/scheduler/SyncTag.h>
 #include <vyrData/Array.h>
 #include <vyrData/Buffer.h>
+#include <vyrData/Channel.h>
 #include <vyrData/CpuBuffer.h>
 
 #include <gtest/gtest.h>
@@ -183,6 +185,18 @@ TEST(CpuDevices, MoveRowsFromTheFirstHostRowToTheOffsetInTheBuffer) {
     EXPECT_EQ(target[0], 8);
     EXPECT_EQ(target[1], 9);
     EXPECT_THROW((void)cpu->createBuffer("NoSuchType"), std::invalid_argument);
+}
+
+TEST(DeviceBuffersDeathTest, EndTheProcessForWhatTheyDoNotSupport) {
+    const ref_ptr<vyr::DeviceGroup> group = new vyr::DeviceGroup("group", vyr::CpuDevice::instance());
+    const ref_ptr<CpuBuffer> reals = new CpuBuffer(getFormat("Real"));
+    const ref_ptr<CpuBuffer> names = new CpuBuffer(getFormat("String"));
+    EXPECT_DEATH((void)group->createBuffer("Real"), "DeviceGroup");
+    EXPECT_DEATH(group->sendData(nullptr, reals, 0, 1, true), "DeviceGroup");
+    EXPECT_DEATH((void)reals->getBackBuffer(), "TODO Fix backbuffers");
+    EXPECT_DEATH((void)reals->getResource("back"), "TODO Fix backbuffers");
+    EXPECT_DEATH(reals->print({0, 1}), "vyrAbort");
+    EXPECT_DEATH(Channel(reals, names), "Channels can only connect two buffers of the same type");
 }
 
 } // namespace
