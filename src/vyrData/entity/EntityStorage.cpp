@@ -39,7 +39,7 @@ namespace {
 
 constexpr double GROWTH = 1.5;
 constexpr std::size_t BULK_CREATION = 1000;
-constexpr std::size_t SHARED_STORAGE_CAPACITY = 64;
+constexpr std::size_t DEFAULT_CAPACITY = 64;
 constexpr std::size_t ELEMENT_BUFFER_ROWS = 32;
 
 /// Plain rows are exchanged through this much stack at a time.
@@ -241,7 +241,7 @@ void EntityStorage::addSharedChildren() {
     for (const EntityModel::SharedBuffer& declaration : m_entity->getSharedBuffers())
         addObject(new Buffer(declaration.name, declaration.format, nullptr));
     for (const EntityModel::SharedStorage& declaration : m_entity->getSharedStorages())
-        addObject(new EntityStorage(declaration.entity, declaration.name, SHARED_STORAGE_CAPACITY));
+        addObject(new EntityStorage(declaration.entity, declaration.name, DEFAULT_CAPACITY));
 }
 
 void EntityStorage::addSharedValue(const SharedAttribute* attribute) {
@@ -803,7 +803,7 @@ vyr::Object* EntityStorage::load(TiXmlElement* element, vyr::Device* /*device*/)
     EntityModel* entity = vyrData::getEntity(Path(path));
     if (!entity)
         VYR_XML_ERROR(element, "Could not load entity '%s'", path);
-    ref_ptr<EntityStorage> storage = new EntityStorage(entity, SHARED_STORAGE_CAPACITY);
+    ref_ptr<EntityStorage> storage = new EntityStorage(entity, DEFAULT_CAPACITY);
     storage->configure(element);
     return storage.release();
 }

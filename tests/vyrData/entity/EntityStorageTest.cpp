@@ -301,6 +301,17 @@ TEST_F(EntityStorageTest, IsDeclaredInADescription) {
                 HasSubstr("Must specify a name for the storage"));
 }
 
+TEST_F(EntityStorageTest, PrintsItsColumns) {
+    const ref_ptr<EntityStorage> storage = makeStorage(4);
+    put(storage.get(), m_mass, storage->createInstance().getId(), 3.5);
+    vyr::test::StreamCapture out(std::cout);
+    std::ostringstream text;
+    storage->print(text);
+    EXPECT_THAT(text.str(), testing::StartsWith("--== @Body (1 instances, 5 buffers) ==--\n\nBuffer: "));
+    EXPECT_THAT(text.str(), testing::EndsWith("\n--== END STORAGE ==--\n"));
+    EXPECT_THAT(out.take(), HasSubstr("== Buffer: @Body.mass\n[0]: 3.5\n"));
+}
+
 TEST_F(EntityStorageTest, SavesItsEntityAndCapacityButNoRows) {
     const ref_ptr<EntityStorage> storage = makeStorage(10);
     storage->createInstances(3);
