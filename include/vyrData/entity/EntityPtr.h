@@ -41,7 +41,7 @@ public:
     /// The storage's entity; null without a storage.
     [[nodiscard]] EntityModel* getType() const;
 
-    /// The present row, which it also remembers.
+    /// The present row, which it also remembers. Without a storage, the row it remembers.
     std::size_t calculateIndex() const;
 
     [[nodiscard]] bool isValid() const { return m_storage != nullptr; }
@@ -50,6 +50,8 @@ public:
 
     /// The same storage and id, whatever rows they remember.
     bool operator==(const EntityPtr& other) const { return m_storage == other.m_storage && m_id == other.m_id; }
+
+    // Each of these is an Error for a null pointer.
 
     /// Destroys the instance, and forgets the storage but not the id.
     void destroy();
@@ -69,6 +71,8 @@ public:
     static void TransformToAscii(void* target, const void* source, std::size_t count);
 
 private:
+    [[nodiscard]] bool refuseNull(const char* operation) const;
+
     EntityStorage* m_storage = nullptr;
     std::uint32_t m_id = INVALID;
     mutable std::uint32_t m_index = INVALID;

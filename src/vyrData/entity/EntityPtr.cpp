@@ -1,6 +1,7 @@
 #include <vyrData/entity/EntityPtr.h>
 
 #include <vyr/Immortal.h>
+#include <vyr/Logger.h>
 #include <vyrData/Buffer.h>
 #include <vyrData/CpuBuffer.h>
 #include <vyrData/entity/EntityStorage.h>
@@ -59,25 +60,36 @@ EntityModel* EntityPtr::getType() const {
 }
 
 std::size_t EntityPtr::calculateIndex() const {
-    m_index = static_cast<std::uint32_t>(m_storage->idToIndex(m_id));
+    if (m_storage)
+        m_index = static_cast<std::uint32_t>(m_storage->idToIndex(m_id));
     return m_index;
 }
 
+bool EntityPtr::refuseNull(const char* operation) const {
+    if (m_storage)
+        return false;
+    VYR_ERROR() << "Can not " << operation << " the instance of a null EntityPtr";
+    return true;
+}
+
 void EntityPtr::destroy() {
+    if (refuseNull("destroy"))
+        return;
     m_storage->destroyInstance(m_id);
     m_storage = nullptr;
 }
 
 EntityPtr EntityPtr::copy(EntityStorage* target) const {
-    return m_storage->copyInstance(m_id, target);
+    return refuseNull("copy") ? EntityPtr() : m_storage->copyInstance(m_id, target);
 }
 
 EntityPtr EntityPtr::copy(EntityStorage* target, std::size_t targetId) const {
-    return m_storage->copyInstance(m_id, target, targetId);
+    return refuseNull("copy") ? EntityPtr() : m_storage->copyInstance(m_id, target, targetId);
 }
 
 void EntityPtr::transfer(EntityStorage* target) {
-    *this = m_storage->transferInstance(m_id, target);
+    if (!refuseNull("transfer"))
+        *this = m_storage->transferInstance(m_id, target);
 }
 
 void EntityPtr::print(std::ostream& stream) const {

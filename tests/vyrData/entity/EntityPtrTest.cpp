@@ -49,6 +49,8 @@ TEST_F(EntityPtrTest, NamesAnInstanceByItsIdAndFindsItsRowAgain) {
     last.destroy();
     EXPECT_FALSE(last);
     EXPECT_EQ(last.getId(), 3u);
+    EXPECT_THAT(vyr::test::failureOf([&] { last.destroy(); }),
+                HasSubstr("Can not destroy the instance of a null EntityPtr"));
     EXPECT_EQ(storage->createInstance().getId(), 3u);
 
     std::ostringstream shortForm;
