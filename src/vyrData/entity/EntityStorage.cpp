@@ -736,6 +736,7 @@ EntityPtr EntityStorage::getInstance(std::size_t index) const {
 }
 
 Array<EntityPtr> EntityStorage::getInstances() const {
+    m_instanceCpuBuffer->update();
     return Array<EntityPtr>(m_instanceCpuBuffer.get());
 }
 
