@@ -4,6 +4,7 @@ find_package(Boost 1.74 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OpenThreads REQUIRED IMPORTED_TARGET openthreads)
 pkg_check_modules(TinyXml REQUIRED IMPORTED_TARGET tinyxml)
+find_package(ZLIB REQUIRED)
 
 find_path(PYSTRING_INCLUDE_DIR pystring/pystring.h REQUIRED)
 find_library(PYSTRING_LIBRARY pystring REQUIRED)

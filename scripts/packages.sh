@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Sourced by the other scripts: which Debian packages the project needs, and how to get them.
 
-LIBRARY_PACKAGES=(g++ cmake ninja-build pkg-config libboost-dev libopenthreads-dev libpystring-dev libtinyxml-dev)
+LIBRARY_PACKAGES=(g++ cmake ninja-build pkg-config libboost-dev libopenthreads-dev libpystring-dev libtinyxml-dev
+    zlib1g-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libeigen3-dev locales graphviz)
 
 # Installs those of the named packages that are missing. Where there is no apt, it names them and carries on.
