@@ -59,7 +59,7 @@ public:
 
     [[nodiscard]] std::size_t size() const { return m_size; }
     [[nodiscard]] bool empty() const { return m_size == 0; }
-    [[nodiscard]] std::size_t capacity() const { return m_capacity->get(); }
+    [[nodiscard]] std::size_t capacity() const { return m_capacity ? std::size_t(m_capacity->get()) : 0; }
     [[nodiscard]] EntityModel* getEntity() const { return m_entity.get(); }
     [[nodiscard]] const BufferTable& getBuffers() const { return m_buffers; }
 
@@ -172,6 +172,8 @@ public:
     [[nodiscard]] bool getInitNewInstances() const { return m_initNewInstances; }
 
 protected:
+    /// For a class of its own: an empty storage of no entity, without "numElements" and "capacity".
+    explicit EntityStorage(const vyr::Name& name);
     ~EntityStorage() override;
 
     void describe(std::ostream& stream) const override;

@@ -196,12 +196,17 @@ EntityStorage::EntityStorage(EntityModel* entity, const Name& name, std::size_t 
 EntityStorage::EntityStorage(EntityModel* entity, std::size_t capacity)
     : EntityStorage(entity, entity ? entity->getName() : Name(), capacity) {}
 
+EntityStorage::EntityStorage(const Name& name) : vyr::Component(name, ClassModel()) {}
+
 EntityStorage::~EntityStorage() {
     if (m_entity)
         m_entity->removeStorage(this);
-    m_numElements->getUpdateEvent().removeCallback(&m_resizeCallback);
-    m_capacity->getUpdateEvent().removeCallback(&m_reserveCallback);
-    m_capacity->getUpdateEvent().removeCallback(&m_growVectorRowsCallback);
+    if (m_numElements)
+        m_numElements->getUpdateEvent().removeCallback(&m_resizeCallback);
+    if (m_capacity) {
+        m_capacity->getUpdateEvent().removeCallback(&m_reserveCallback);
+        m_capacity->getUpdateEvent().removeCallback(&m_growVectorRowsCallback);
+    }
 }
 
 void EntityStorage::init(std::size_t capacity) {
@@ -788,7 +793,8 @@ void EntityStorage::printIdIndexTable() const {
 }
 
 void EntityStorage::describe(std::ostream& stream) const {
-    stream << ": entity=" << m_entity->getPath();
+    if (m_entity)
+        stream << ": entity=" << m_entity->getPath();
 }
 
 // Descriptions

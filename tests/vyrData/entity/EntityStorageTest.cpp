@@ -301,6 +301,21 @@ TEST_F(EntityStorageTest, IsDeclaredInADescription) {
                 HasSubstr("Must specify a name for the storage"));
 }
 
+TEST_F(EntityStorageTest, ABareStorageHasNoEntityAndNoRows) {
+    struct Bare : EntityStorage {
+        Bare() : EntityStorage("bare") {}
+    };
+    const ref_ptr<EntityStorage> bare = new Bare;
+    EXPECT_EQ(bare->getName(), "bare");
+    EXPECT_EQ(bare->getEntity(), nullptr);
+    EXPECT_EQ(bare->size(), 0u);
+    EXPECT_EQ(bare->capacity(), 0u);
+    EXPECT_EQ(bare->getObject("numElements"), nullptr);
+    vyr::test::StreamCapture out(std::cout);
+    bare->printSubtree();
+    EXPECT_THAT(out.take(), HasSubstr("bare (Storage)"));
+}
+
 TEST_F(EntityStorageTest, PrintsItsColumns) {
     const ref_ptr<EntityStorage> storage = makeStorage(4);
     put(storage.get(), m_mass, storage->createInstance().getId(), 3.5);
