@@ -8,6 +8,7 @@
 #include <vyr/scheduler/JobKinds.h>
 #include <vyrData/Array.h>
 #include <vyrData/entity/ArrayAllocator.h>
+#include <vyrData/entity/EntityPtr.h>
 #include <vyrData/format/ByteSwap.h>
 
 #include "support/ChildProcess.h"
@@ -64,6 +65,9 @@ public:
         emplace("RangeJob", object<RangeJob>());
         emplace("JobGroup", object<JobGroup>());
         emplace("TaskJob", object<TaskJob>());
+        emplace("EntityPtr", plain<EntityPtr>(16));
+        emplace("EntityPtr:IndexOnly", plain<uint32_t>(4));
+        emplace("EntityPtr:ascii", object<VyrString>());
         emplace("Mutex", object<Mutex>());
         emplace("Condition", object<Condition>());
         emplace("Block", object<Block>());
@@ -127,6 +131,7 @@ public:
         between({"Name"}, {"Name:ascii", "String"});
         among({"Pointer:64bit", "Pointer:ascii"});
         into({"ObjectPointer:ascii"}, {"ObjectPointer:64bit"});
+        into({"EntityPtr:IndexOnly", "EntityPtr:ascii"}, {"EntityPtr"});
 
         for (const string type : {"Int", "UInt"})
             among(formatsOf({type}, {"8bit", "16bit", "32bit", "64bit", "ascii"}));
@@ -191,7 +196,8 @@ void expectTraits(const AbstractFormat* format, const Traits& traits) {
     EXPECT_EQ(format->getImplementationName(), traits.implementation);
     EXPECT_EQ(format->getSize(), traits.size);
     EXPECT_EQ(format->isPlain(), traits.isPlain);
-    const std::set<string> plainAddresses = {"Name", "Pointer:64bit", "ObjectPointer:64bit", "Array<Real>"};
+    const std::set<string> plainAddresses = {"Name", "Pointer:64bit", "ObjectPointer:64bit", "Array<Real>",
+                                             "EntityPtr"};
     EXPECT_EQ(format->holdsAddresses(), !traits.isPlain || plainAddresses.contains(format->fullName()));
     EXPECT_EQ(format->getByteSwapFunction(), traits.swap);
     EXPECT_EQ(getTransformer(format, format) != nullptr, traits.size != 0);
@@ -253,6 +259,8 @@ public:
                     m_format->getType()->getName() == "Bool" ? (i % 2 ? "false" : "true") : std::to_string(i + 1);
             else if (holds<Name>())
                 *static_cast<Name*>(at(i)) = std::to_string(i);
+            else if (holds<EntityPtr>())
+                static_cast<EntityPtr*>(at(i))->setId(i);
             else
                 std::memset(at(i), holds<bool>() ? int(i % 2) : int(0x40 + i), m_format->getSize());
         }
