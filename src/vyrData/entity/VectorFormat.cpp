@@ -96,6 +96,10 @@ public:
     void copyElements(void* target, const void* source, std::size_t count) const override {
         copy(target, source, count);
     }
+
+    /// A header owns its block in the element buffer, and nothing knows where the header lies. So moving its bytes
+    /// moves the vector, and needs no allocation, which could move the element buffer halfway through.
+    [[nodiscard]] bool isRelocatable() const override { return true; }
 };
 
 struct Registration {

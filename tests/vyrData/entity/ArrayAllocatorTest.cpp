@@ -115,6 +115,25 @@ TEST(ArrayAllocator, GrowsTheElementsAndKeepsEveryVectorAndFreeBlockInPlace) {
     }
 }
 
+TEST(ArrayAllocator, KeepsEveryVectorWhenItsRowsMoveWhileTheElementsAreFull) {
+    VectorColumn<double> rows("Real:64bit", 4, 16);
+    for (std::size_t row = 0; row < 4; ++row)
+        rows.fill(row, 4, 10 * static_cast<int>(row));
+    ASSERT_EQ(rows.numElements(), 16);
+
+    // Moving the headers must not ask for elements: the element buffer is full, and growing it would move it too.
+    const void* first = rows[0].ptr();
+    rows.rowBuffer().reserve(64);
+    EXPECT_EQ(rows.numElements(), 16);
+    EXPECT_EQ(rows[0].ptr(), first);
+    for (std::size_t row = 0; row < 4; ++row) {
+        const double base = 10.0 * static_cast<double>(row);
+        EXPECT_THAT(rows[row], testing::ElementsAre(base, base + 1, base + 2, base + 3)) << "row " << row;
+    }
+    EXPECT_EQ(rows.numAllocated(), 16);
+    rows.expectBlocksApart();
+}
+
 TEST(ArrayAllocator, StartsOnAnEmptyBuffer) {
     VectorColumn<std::int8_t> rows("Int:8bit", 1, 0);
     rows[0].resize(3, 7);
