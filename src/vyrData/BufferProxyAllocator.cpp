@@ -17,7 +17,10 @@ BufferProxyAllocator::~BufferProxyAllocator() {
         m_buffer->unregisterSharedContainer(m_container);
 }
 
+/// The Buffer left behind forgets the container, which would otherwise follow its rows, and be emptied when it goes.
 void BufferProxyAllocator::setBuffer(Buffer* buffer) {
+    if (m_container && m_buffer)
+        m_buffer->unregisterSharedContainer(m_container);
     m_buffer = buffer;
     if (m_container && m_buffer)
         m_buffer->registerSharedContainer(m_container);

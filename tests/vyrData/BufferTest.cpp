@@ -289,5 +289,20 @@ TEST(ProxyAllocators, RoundTheirElementCountUp) {
     EXPECT_EQ(buffer->capacity(), 2u);
 }
 
+TEST(ProxyAllocators, LeaveTheBufferTheyMoveFrom) {
+    ref_ptr<Buffer> first = new Buffer("first", getFormat("UInt:32bit"), nullptr);
+    const ref_ptr<Buffer> second = new Buffer("second", getFormat("UInt:32bit"), nullptr);
+    vyr::Vector<std::uint32_t, BufferProxyAllocator> numbers{BufferProxyAllocator(first)};
+    numbers.allocator().setBuffer(second);
+    for (std::uint32_t i = 0; i < 100; ++i)
+        numbers.push_back(i);
+
+    first->resize(50, true);
+    first = nullptr;
+    ASSERT_EQ(numbers.size(), 100u);
+    EXPECT_EQ(numbers.ptr(), second->getCpuBuffer()->ptr());
+    EXPECT_EQ(numbers[99], 99u);
+}
+
 } // namespace
 } // namespace vyrData
