@@ -304,5 +304,28 @@ TEST(ProxyAllocators, LeaveTheBufferTheyMoveFrom) {
     EXPECT_EQ(numbers[99], 99u);
 }
 
+TEST(ProxyAllocators, KeepAContainerThatShrinksInsideTheCpuCopy) {
+    for (const auto policy : {vyr::Container::ADAPTIVE_SHRINK, vyr::Container::RELEASE_BUFFER}) {
+        SCOPED_TRACE(policy == vyr::Container::RELEASE_BUFFER ? "releasing its block" : "shrinking");
+        const ref_ptr<Buffer> buffer = new Buffer("buckets", getFormat("UInt:32bit"), nullptr);
+        vyr::Vector<std::uint32_t, BufferProxyAllocator> numbers{BufferProxyAllocator(buffer)};
+        for (std::uint32_t i = 0; i < 100; ++i)
+            numbers.push_back(i);
+        for (int i = 0; i < 20; ++i) {
+            numbers.clear(policy);
+            numbers.push_back(1);
+        }
+
+        // The Buffer shows the container its own capacity again, which the CPU copy must hold.
+        buffer->resize(3, true);
+        EXPECT_EQ(numbers.capacity(), buffer->capacity());
+        EXPECT_GE(buffer->getCpuBuffer()->capacity(), buffer->capacity());
+        for (std::uint32_t i = 0; i < 100; ++i)
+            numbers.push_back(i);
+        EXPECT_EQ(numbers.ptr(), buffer->getCpuBuffer()->ptr());
+        EXPECT_EQ(numbers[102], 99u);
+    }
+}
+
 } // namespace
 } // namespace vyrData
