@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vyrData {
 namespace {
 
@@ -325,6 +327,18 @@ TEST(ProxyAllocators, KeepAContainerThatShrinksInsideTheCpuCopy) {
         EXPECT_EQ(numbers.ptr(), buffer->getCpuBuffer()->ptr());
         EXPECT_EQ(numbers[102], 99u);
     }
+}
+
+TEST(ProxyAllocators, KeepTheContainersElementsWhenTheBufferGrowsPastThem) {
+    const ref_ptr<Buffer> buffer = new Buffer("buckets", getFormat("UInt:32bit"), nullptr);
+    vyr::Vector<std::uint32_t, BufferProxyAllocator> numbers{BufferProxyAllocator(buffer)};
+    for (std::uint32_t i = 0; i < 10; ++i)
+        numbers.push_back(i + 1);
+    buffer->resize(100, true);
+    ASSERT_EQ(numbers.size(), 100u);
+    EXPECT_EQ(numbers.ptr(), buffer->getCpuBuffer()->ptr());
+    EXPECT_EQ(std::vector<std::uint32_t>(numbers.begin(), numbers.begin() + 10),
+              (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 } // namespace
