@@ -248,6 +248,7 @@ void ArrayAllocator::rebaseFreeLists(std::ptrdiff_t offset) {
     }
 }
 
+/// Rows past the size are live vectors too, and a dropped one may still hold its block.
 void ArrayAllocator::rebaseVectors(std::ptrdiff_t offset) {
     if (m_numTiers == 0)
         return;
@@ -255,7 +256,7 @@ void ArrayAllocator::rebaseVectors(std::ptrdiff_t offset) {
     const std::uintptr_t end = first + (m_elementSize << (m_numTiers - 1));
     auto* row = static_cast<char*>(m_arrayBuffer->ptr());
     const std::size_t rowSize = m_arrayBuffer->getFormat()->getSize();
-    for (std::size_t i = 0; i < m_arrayBuffer->size(); ++i, row += rowSize) {
+    for (std::size_t i = 0; i < m_arrayBuffer->capacity(); ++i, row += rowSize) {
         vyr::Container* vector = reinterpret_cast<vyr::Vector<int, Proxy>*>(row);
         const auto data = reinterpret_cast<std::uintptr_t>(vector->ptr());
         if (data >= first && data < end)

@@ -134,6 +134,22 @@ TEST(ArrayAllocator, KeepsEveryVectorWhenItsRowsMoveWhileTheElementsAreFull) {
     rows.expectBlocksApart();
 }
 
+TEST(ArrayAllocator, KeepsTheVectorsOfDroppedRowsInPlace) {
+    VectorColumn<double> rows("Real:64bit", 6, 32);
+    for (std::size_t i = 0; i < 6; ++i)
+        rows.fill(i, 4, static_cast<int>(10 * i));
+    rows.rowBuffer().resize(2, true);
+    rows.fill(0, 20, 100);
+    EXPECT_GT(rows.numElements(), 32) << "the dropped rows still hold their blocks while the elements grow";
+
+    // Rows added again are new: their old vectors give back the blocks where they now lie.
+    rows.rowBuffer().resize(6, true);
+    for (std::size_t i = 2; i < 6; ++i)
+        EXPECT_TRUE(rows[i].empty()) << i;
+    EXPECT_EQ(rows.numAllocated(), 32 + 4);
+    rows.expectBlocksApart();
+}
+
 TEST(ArrayAllocator, StartsOnAnEmptyBuffer) {
     VectorColumn<std::int8_t> rows("Int:8bit", 1, 0);
     rows[0].resize(3, 7);
