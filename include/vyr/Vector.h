@@ -321,3 +321,11 @@ public:
 };
 
 } // namespace vyr
+
+namespace vyrData {
+
+/// The array that data descriptions call "Vector", as in "Vector<Real>".
+template <typename T, typename Allocator = vyr::ByteAllocator>
+using Vector = vyr::Vector<T, Allocator>;
+
+} // namespace vyrData

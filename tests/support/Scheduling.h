@@ -4,6 +4,8 @@
 #include <vyr/scheduler/Thread.h>
 #include <vyr/task/Task.h>
 
+#include "support/Allocations.h"
+
 #include <gmock/gmock.h>
 
 #include <mutex>
@@ -42,6 +44,17 @@ protected:
     std::string traceOf(Task* task) {
         task->execute();
         return takeTrace();
+    }
+
+    /// How often the heap is asked for memory in many runs, once a few have warmed the task up.
+    static std::size_t allocationsOnceWarm(Task* task) {
+        constexpr int NUM_WARM_UPS = 3, NUM_RUNS = 20;
+        for (int run = 0; run < NUM_WARM_UPS; ++run)
+            task->execute();
+        return countAllocations([task] {
+            for (int run = 0; run < NUM_RUNS; ++run)
+                task->execute();
+        });
     }
 
     static ref_ptr<Task> group(std::initializer_list<Task*> subtasks, bool isParallel = false) {

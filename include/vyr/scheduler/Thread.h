@@ -1,7 +1,9 @@
 #pragma once
 
+#include <vyr/Event.h>
 #include <vyr/ThreadState.h>
 #include <vyr/scheduler/ScratchPad.h>
+#include <vyrData/attribute/AttributeContainer.h>
 
 #include <OpenThreads/Thread>
 
@@ -9,6 +11,11 @@
 
 /// Thread 0 included.
 #define VYR_MAX_NUM_THREADS 1024
+
+namespace vyrData {
+class EntityModel;
+class EntityStorage;
+} // namespace vyrData
 
 namespace vyr {
 
@@ -29,10 +36,16 @@ VYR_EXPORT void setNumThreads(int count);
 ///
 /// Every thread that the library did not start counts as thread 0, and shares its scratch pad. Such threads take turns
 /// at executing tasks.
-class VYR_EXPORT Thread : public OpenThreads::Thread, public Referenced {
+///
+/// A thread also keeps attribute values of its own, and one default storage of each entity, in which the code that
+/// runs on it creates instances without touching another thread's.
+class VYR_EXPORT Thread : public OpenThreads::Thread, public vyrData::AttributeContainer, public Referenced {
 public:
     /// Whether log() prints at once, or keeps its messages for flushLogs(). Set it while nothing logs.
     static bool immediateLogging;
+
+    /// Fires once for each default storage of "@Physics.Geometry.ShapeGroup", as it is made.
+    static Event1<vyrData::EntityStorage*> shapeGroupStorageCreationEvent;
 
     /// Does nothing when it exists.
     static void createMainThread();
@@ -93,6 +106,10 @@ public:
 
     [[nodiscard]] Notify::ThreadData* getThreadNotifyData() const { return m_state->notifyData; }
 
+    /// For the thread itself: its storage of the entity, made on first use with all its CPU buffers. The library
+    /// keeps every default storage until it shuts down, after the thread has gone.
+    [[nodiscard]] vyrData::EntityStorage* getDefaultStorage(vyrData::EntityModel* model);
+
 protected:
     explicit Thread(int id);
     ~Thread() override;
@@ -109,11 +126,15 @@ private:
 
     void run() override;
 
+    /// Warns of each storage that still has instances.
+    void releaseDefaultStorages();
+
     const std::unique_ptr<ThreadState> m_ownState; ///< Null in thread 0, whose state is older than this object.
     ThreadState* const m_state;
     const std::unique_ptr<Worker> m_worker;
     const std::unique_ptr<ThreadLog> m_log;
     ScratchPad m_scratchPad;
+    HashTable<vyrData::EntityModel*, ref_ptr<vyrData::EntityStorage>> m_defaultStorages;
 };
 
 } // namespace vyr

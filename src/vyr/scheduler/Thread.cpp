@@ -4,6 +4,7 @@
 #include <vyr/Initializer.h>
 #include <vyr/Logger.h>
 #include <vyr/SystemInformation.h>
+#include <vyrData/entity/EntityStorage.h>
 
 #include "platform/Processor.h"
 #include "vyr/scheduler/JobRunner.h"
@@ -72,6 +73,7 @@ Thread::Thread(int id)
 }
 
 Thread::~Thread() {
+    releaseDefaultStorages();
     VYR_DEBUG() << VyrString::format("Destroying thread %d (%p), with current scratch pad size: %zuKB", getId(),
                                      static_cast<void*>(this), m_scratchPad.capacity() / 1024);
 }

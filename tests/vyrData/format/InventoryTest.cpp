@@ -6,6 +6,7 @@
 #include <vyr/math/Plane.h>
 #include <vyr/math/SPDMatrix3x3.h>
 #include <vyr/scheduler/JobKinds.h>
+#include <vyrData/entity/EntityPtr.h>
 #include <vyrData/format/ByteSwap.h>
 
 #include "support/ChildProcess.h"
@@ -62,6 +63,9 @@ public:
         emplace("RangeJob", object<RangeJob>());
         emplace("JobGroup", object<JobGroup>());
         emplace("TaskJob", object<TaskJob>());
+        emplace("EntityPtr", plain<EntityPtr>(16));
+        emplace("EntityPtr:IndexOnly", plain<uint32_t>(4));
+        emplace("EntityPtr:ascii", object<VyrString>());
         emplace("Mutex", object<Mutex>());
         emplace("Condition", object<Condition>());
         emplace("Block", object<Block>());
@@ -123,6 +127,7 @@ public:
         between({"Name"}, {"Name:ascii", "String"});
         among({"Pointer:64bit", "Pointer:ascii"});
         into({"ObjectPointer:ascii"}, {"ObjectPointer:64bit"});
+        into({"EntityPtr:IndexOnly", "EntityPtr:ascii"}, {"EntityPtr"});
 
         for (const string type : {"Int", "UInt"})
             among(formatsOf({type}, {"8bit", "16bit", "32bit", "64bit", "ascii"}));
@@ -244,6 +249,8 @@ public:
                     m_format->getType()->getName() == "Bool" ? (i % 2 ? "false" : "true") : std::to_string(i + 1);
             else if (holds<Name>())
                 *static_cast<Name*>(at(i)) = std::to_string(i);
+            else if (holds<EntityPtr>())
+                static_cast<EntityPtr*>(at(i))->setId(i);
             else
                 std::memset(at(i), holds<bool>() ? int(i % 2) : int(0x40 + i), m_format->getSize());
         }
