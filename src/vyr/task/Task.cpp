@@ -280,6 +280,7 @@ void Task::replace(Task* other) {
     for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
         addConnection(other, *child);
     removeAllConnections();
+    movePathBindingsTo(other);
 
     // The next subtask of a serial group is put after the last of the list, so the list keeps its order.
     if (Task* group = m_owner ? m_owner : getGroup()) {
