@@ -320,7 +320,7 @@ private:
     /// What its jobs are taken up with.
     enum class Use : std::uint8_t { NONE, PART_OF_GRAPH, EXECUTED };
 
-    /// A path, and what it found last. An object that encloses the task is not kept alive by it.
+    /// A path, and what it found last. Neither a trigger nor an object that encloses the task is kept alive by it.
     struct PathBinding {
         enum Kind : std::uint32_t { DEPENDENCY = 0, RESOLVE = 1, TRIGGER = 2 };
 
@@ -341,6 +341,7 @@ private:
     void resolve(PathBinding& binding);
     void hold(PathBinding& binding, Object* object);
     void movePathBindingsTo(Task* other);
+    void detachFromTriggers();
     void readChildren(TiXmlElement* element);
 
     void registerWithStatistics();

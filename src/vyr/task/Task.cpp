@@ -67,6 +67,7 @@ Task::Task(const Name& name, const Callback& work, Device* device) : Component(n
 
 // Subtasks and parameters may be held elsewhere, and must not point back here.
 Task::~Task() {
+    detachFromTriggers();
     for (Parameter* parameter : m_parameters)
         parameter->setTask(nullptr, 0);
     for (auto subtask = m_subtasks.rbegin(); subtask != m_subtasks.rend(); ++subtask)

@@ -4,11 +4,11 @@
 #include <vyr/object/XmlError.h>
 #include <vyr/task/Task.h>
 #include <vyr/task/TaskManager.h>
+#include <vyr/task/TaskTrigger.h>
 #include <vyr/task/UnresolvedTask.h>
 
 #include "vyr/object/Descriptions.h"
 #include "vyr/object/KeepAlive.h"
-#include "vyr/task/Triggers.h"
 
 #include <array>
 #include <string_view>
@@ -32,16 +32,23 @@ public:
 
 Immortal<TaskType> s_taskType;
 
-/// An empty piece, as after a last ";", is left out: the empty path would find the task's own group.
 template <typename Add>
 void forEachPath(const VyrString& paths, Add add) {
     std::size_t start = 0;
     for (std::size_t end = 0; end != VyrString::npos; start = end + 1) {
         end = paths.find(';', start);
-        const VyrString path = VyrString(paths.substr(start, end - start)).strip();
-        if (!path.empty())
-            add(Path(path));
+        add(Path(VyrString(paths.substr(start, end - start)).strip()));
     }
+}
+
+void attachTrigger(Object* object, Task* task) {
+    if (auto* trigger = dynamic_cast<TaskTrigger*>(object))
+        trigger->attachTask(task);
+}
+
+void detachTrigger(Object* object, Task* task) {
+    if (auto* trigger = dynamic_cast<TaskTrigger*>(object))
+        trigger->detachTask(task);
 }
 
 bool isSubtaskTag(std::string_view tag) {
@@ -114,9 +121,9 @@ void Task::resolve(PathBinding& binding) {
     hold(binding, found);
 }
 
-// An owner is watched rather than held, as it would never die otherwise.
+// An owner is watched rather than held, as it would never die otherwise. So is a trigger, which may hold the task.
 void Task::hold(PathBinding& binding, Object* object) {
-    const bool isOwner = object && hasParent(object);
+    const bool isOwner = object && (binding.kind == PathBinding::TRIGGER || hasParent(object));
     binding.enclosing.reset(isOwner ? object : nullptr);
     binding.held = isOwner ? nullptr : object;
 }
@@ -130,12 +137,17 @@ void Task::stopHoldingOwners() {
 }
 
 void Task::releaseTargets() {
+    detachFromTriggers();
+    for (PathBinding& binding : m_pathBindings)
+        hold(binding, nullptr);
+    Component::releaseTargets();
+}
+
+void Task::detachFromTriggers() {
     for (PathBinding& binding : m_pathBindings) {
         if (binding.kind == PathBinding::TRIGGER && binding.get())
             detachTrigger(binding.get(), this);
-        hold(binding, nullptr);
     }
-    Component::releaseTargets();
 }
 
 // Triggers go over to the other task, which the objects start from now on.
