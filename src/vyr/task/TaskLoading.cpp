@@ -112,12 +112,18 @@ void Task::resolve(PathBinding& binding) {
     auto* previous = dynamic_cast<Task*>(binding.get());
     if (found == previous)
         return;
-    Task* first = binding.kind == PathBinding::RESOLVE ? this : previous;
-    Task* second = binding.kind == PathBinding::RESOLVE ? previous : this;
-    if (previous && std::find(first->m_children.begin(), first->m_children.end(), second) != first->m_children.end())
-        removeConnection(first, second);
-    if (found)
-        binding.kind == PathBinding::RESOLVE ? addConnection(this, found) : addConnection(found, this);
+    const auto ends = [&](Task* other) {
+        return binding.kind == PathBinding::RESOLVE ? std::pair(this, other) : std::pair(other, this);
+    };
+    const auto isLinked = [](Task* parent, Task* child) {
+        return std::find(parent->m_children.begin(), parent->m_children.end(), child) != parent->m_children.end();
+    };
+    if (previous && std::apply(isLinked, ends(previous)))
+        std::apply(removeConnection, ends(previous));
+
+    // The link may have come along already, with a task that this one has replaced.
+    if (found && !std::apply(isLinked, ends(found)))
+        std::apply(addConnection, ends(found));
     hold(binding, found);
 }
 
