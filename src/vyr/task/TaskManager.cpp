@@ -270,8 +270,15 @@ AbstractTaskPluginImplementation::AbstractTaskPluginImplementation(TaskPlugin* p
     *last = this;
     ++plugin->m_numImplementations;
 
+    // This runs while the plug-in's library is being loaded, where an exception would end the process. A model file
+    // that cannot be read has reported itself, and the implementation gets a model of its own.
     const Path path(plugin->getPath());
-    if (!getModel(path, Name(name), Path()))
+    Model* model = nullptr;
+    try {
+        model = getModel(path, Name(name), Path());
+    } catch (const std::exception&) {
+    }
+    if (!model)
         Model::createModel(path, Name(name), Task::ClassModel());
 }
 

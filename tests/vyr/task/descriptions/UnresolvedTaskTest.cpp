@@ -20,20 +20,17 @@ using Placeholders = test::TaskPluginTest;
 
 TEST_F(Placeholders, ResolveEarlyFromAPluginWhenNothingIsLeftToBind) {
     const auto scene = loadChildren(R"(
-        <Value name='product' type='Real' value='0'/>
         <Task name='times' source='Test.Tasks.Scale'>
             <Parameter.Scalar instance='input' value='Real(1.5)'/>
-            <Parameter.Scalar instance='output' bind='@product'/>
         </Task>)");
     Task* times = taskAt(scene, "times");
     ASSERT_NE(times, nullptr);
-    EXPECT_EQ(dynamic_cast<UnresolvedTask*>(times), nullptr);
     EXPECT_NE(dynamic_cast<CpuKernel*>(times), nullptr);
     ASSERT_NE(times->getModel(), nullptr) << "no implementation was named";
     EXPECT_EQ(times->getModel()->fullPath(), "@Test.Tasks.Scale:double");
 
     times->execute();
-    EXPECT_EQ(realAt(scene, "product"), 3.0);
+    EXPECT_EQ(times->getScalarParameter("output")->getReal(), 3.0);
 }
 
 TEST_F(Placeholders, ResolveLateWhenTheirLastParameterIsBound) {
@@ -83,43 +80,33 @@ TEST_F(Placeholders, ResolveWithTheImplementationThatFitsTheTypes) {
 }
 
 TEST_F(Placeholders, HandTheirTriggersOver) {
-    for (const bool isLate : {false, true}) {
-        SCOPED_TRACE(isLate ? "late" : "early");
-        const std::string input = isLate ? "bind='@one'" : "value='Real(1)'";
-        const auto scene = loadChildren(R"(
+    for (const char* input : {"value='Real(1)'", "bind='@one'"}) {
+        SCOPED_TRACE(input);
+        std::string xml = R"(
             <Value name='one' type='Real' value='1'/>
-            <Value name='clockRuns' type='Real' value='0'/>
-            <Value name='eventRuns' type='Real' value='0'/>
-            <Value name='keyRuns' type='Real' value='0'/>
             <Clock name='clock' frequency='10'>
                 <Event name='every' interval='0.1'/>
             </Clock>
-            <Key name='q'/>
-            <Task name='byClock' source='Test.Tasks.Scale' trigger='@clock'>
-                <Parameter.Scalar instance='input' )" +
-                                        input + R"(/>
-                <Parameter.Scalar instance='output' bind='@clockRuns'/>
-            </Task>
-            <Task name='byEvent' source='Test.Tasks.Scale' trigger=' @clock.every '>
-                <Parameter.Scalar instance='input' )" +
-                                        input + R"(/>
-                <Parameter.Scalar instance='output' bind='@eventRuns'/>
-            </Task>
-            <Task name='byKey' source='Test.Tasks.Scale' trigger='@q'>
-                <Parameter.Scalar instance='input' )" +
-                                        input + R"(/>
-                <Parameter.Scalar instance='output' bind='@keyRuns'/>
-            </Task>)");
-        for (const char* name : {"byClock", "byEvent", "byKey"})
-            EXPECT_EQ(dynamic_cast<UnresolvedTask*>(taskAt(scene, name)), nullptr) << name;
+            <Key name='q'/>)";
+        for (const auto& [name, trigger] :
+             {std::pair("byClock", "@clock"), {"byEvent", " @clock.every "}, {"byKey", "@q"}}) {
+            xml += std::string("<Task name='") + name + "' source='Test.Tasks.Scale' trigger='" + trigger + "'>" +
+                   "<Parameter.Scalar instance='input' " + input + "/></Task>";
+        }
+        const auto scene = loadChildren(xml);
+        const auto output = [&](const char* name) {
+            Task* task = taskAt(scene, name);
+            EXPECT_EQ(dynamic_cast<UnresolvedTask*>(task), nullptr) << name;
+            return task ? task->getScalarParameter("output")->getReal() : -1;
+        };
 
         // A placeholder that had stayed attached would end the process here.
         dynamic_cast<Clock&>(*scene->getResource("clock")).tick(true);
-        EXPECT_EQ(realAt(scene, "clockRuns"), 2.0);
-        EXPECT_EQ(realAt(scene, "eventRuns"), 2.0);
-        EXPECT_EQ(realAt(scene, "keyRuns"), 0.0);
+        EXPECT_EQ(output("byClock"), 2.0);
+        EXPECT_EQ(output("byEvent"), 2.0);
+        EXPECT_EQ(output("byKey"), 0.0);
         vyrIO::triggerKeyboardEvent('q', vyrIO::PRESS);
-        EXPECT_EQ(realAt(scene, "keyRuns"), 2.0);
+        EXPECT_EQ(output("byKey"), 2.0);
     }
 }
 
