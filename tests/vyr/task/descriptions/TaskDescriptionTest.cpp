@@ -2,6 +2,7 @@
 #include <vyr/device/CpuDevice.h>
 #include <vyr/task/KernelGroup.h>
 #include <vyr/task/LoopTask.h>
+#include <vyrIO/input/Input.h>
 
 #include "TaskPlugins.h"
 
@@ -65,6 +66,26 @@ TEST_F(TaskDescriptions, AreStartedByWhatTheirTriggersFind) {
     taskAt(scene, "both")->addTriggerPath("fast");
     dynamic_cast<Clock&>(*scene->getResource("fast")).tick(true);
     EXPECT_EQ(numBoth, 3);
+}
+
+TEST_F(TaskDescriptions, LeaveTheirTriggersWhenTheyGo) {
+    const auto scene = loadChildren(R"(
+        <Clock name='clock' frequency='10'><Event name='every' interval='0.1'/></Clock>
+        <Key name='k'/>
+        <Task name='byClock' trigger='@clock'/>
+        <Task name='byEvent' trigger='@clock.every'/>
+        <Task name='byKey' trigger='@k'/>
+        <Task name='kept' trigger='@clock;@clock.every;@k'/>)");
+    int numRuns = 0;
+    const Callback1<Task*> count = [&](Task*) { ++numRuns; };
+    taskAt(scene, "kept")->getStartEvent().addCallback(&count);
+    for (const char* name : {"byClock", "byEvent", "byKey"})
+        scene->removeObject(name);
+
+    // What they were attached to would reach them after they have died.
+    dynamic_cast<Clock&>(*scene->getResource("clock")).tick(true);
+    vyrIO::triggerKeyboardEvent('k', vyrIO::PRESS);
+    EXPECT_EQ(numRuns, 3);
 }
 
 TEST_F(TaskDescriptions, LinkWhatTheirPathsFind) {

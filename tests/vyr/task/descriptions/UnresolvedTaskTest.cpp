@@ -64,6 +64,33 @@ TEST_F(Placeholders, ResolveLateWhenTheirLastParameterIsBound) {
     EXPECT_EQ(realAt(scene, "product"), 15.0) << "it stays bound to what the placeholder was";
 }
 
+TEST_F(Placeholders, ResolveFromAPluginWithItsKernelFile) {
+    describe("Test.Tasks.Scale", R"(
+        <Kernel name='Scale' device='CPU' implementation='triple' costPerElement='4'>
+            <Parameter.Scalar name='input' type='Real'/>
+            <Parameter.Scalar name='output' type='Real' bind='@product'/>
+        </Kernel>)",
+             "vyrKernel");
+    const auto scene = loadChildren(R"(
+        <Value name='product' type='Real' value='0'/>
+        <Value name='factor' type='Real' value='2'/>
+        <Task name='times' source='Test.Tasks.Scale:triple'>
+            <Parameter.Scalar instance='input' bind='@factor'/>
+        </Task>)");
+    auto* kernel = dynamic_cast<CpuKernel*>(taskAt(scene, "times"));
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_EQ(kernel->getCostPerElement(), 4u);
+    kernel->execute();
+    EXPECT_EQ(realAt(scene, "product"), 6.0) << "the kernel file has bound the output";
+
+    TiXmlDocument document = Object::openDocument(m_folder.path() + "/plugins/Test/Tasks/Scale.vyrKernel");
+    TiXmlElement* element = document.FirstChildElement("Kernel");
+    element->SetAttribute("dispatch", "serial");
+    const ref_ptr<CpuKernel> loaded = CpuKernel::load(element, nullptr);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FALSE(loaded->hasParallelDispatch());
+}
+
 TEST_F(Placeholders, ResolveWithTheImplementationThatFitsTheTypes) {
     const auto scene = loadChildren(R"(
         <Value name='count' type='Int' value='21'/>
