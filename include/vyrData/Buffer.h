@@ -99,6 +99,21 @@ public:
     /// Writes the rows as text to the standard output.
     void print() const;
 
+    /// The loader of "Buffer" elements: "name", "type" with an optional "format", or "value", then what configure()
+    /// applies. The device is not used.
+    [[nodiscard]] static Buffer* load(vyr::TiXmlElement* element, vyr::Device* device);
+
+    /// Applies "name", "numElements" (an expression), "data" (a dump in the folder "buffers" beside the document) and
+    /// the children "Value" whose "instance" is "numElements" or "capacity", in this order.
+    void configure(vyr::TiXmlElement* element) override;
+
+    /// Appends a "Buffer" element that configure() applies to this buffer, and writes the rows to "buffers" in the
+    /// folder. Rows that hold addresses are left out.
+    ///
+    /// A dump holds the rows of the CPU copy as they lie in memory, with nothing before or between them. Its element
+    /// count is the buffer's size when it is read back.
+    void snapshot(vyr::TiXmlNode* parent, const vyr::VyrString& folder) const override;
+
 protected:
     ~Buffer() override;
 
@@ -108,6 +123,10 @@ private:
     friend EntityStorage;
 
     void init(const vyr::AbstractValue* defaultValue);
+
+    // Each reports its own failure, after which the rows and the file are as they were.
+    bool writeBinaryDump(const vyr::VyrString& file) const;
+    bool readBinaryDump(const vyr::VyrString& file);
 
     /// Makes it a column of the storage, whose size and capacity it then follows.
     void connect(EntityStorage* storage, const Attribute* attribute);

@@ -71,7 +71,8 @@ public:
         void init(const IndexRange& range);
 
         /// The first index of a block of `count`. Throws GlobalResultOverflowException when the block does not fit, and
-        /// the result has grown by the time it does.
+        /// the result has grown by the time it does. When growing fails, the job that tried throws what failed, and
+        /// those that come later throw std::runtime_error.
         [[nodiscard]] std::size_t allocate(std::size_t count);
 
         [[nodiscard]] IndexRange range() const;
@@ -103,6 +104,7 @@ public:
         std::atomic<std::size_t> m_end;
         std::atomic<std::uint32_t> m_cursor; ///< 32 bits: a result holds at most 2^32 - 1 elements.
         Block m_gate;                        ///< Opens when the crossing job has grown the result.
+        bool m_hasFailedToGrow = false;      ///< Set before the gate opens, and read after it.
     };
 
     /// Named "GlobalResult(path)". The hint, which may be null, becomes a child. The flag `isFirst` is kept for the

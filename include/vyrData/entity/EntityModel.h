@@ -103,6 +103,7 @@ private:
     void addSharedStorage(const SharedStorage& storage);
     void readChild(vyr::TiXmlElement* child);
     void readSharedStorage(vyr::TiXmlElement* child);
+    static void renumber(Attribute* attribute, std::size_t id);
 
     // The storages of this very entity, which hear of each attribute that it gains.
     void addStorage(EntityStorage* storage) { m_storages.push_back(storage); }

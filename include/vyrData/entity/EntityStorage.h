@@ -16,6 +16,7 @@ class Device;
 
 namespace vyrData {
 
+class ArrayAllocator;
 class Buffer;
 class CpuBuffer;
 class DeviceBuffer;
@@ -184,6 +185,8 @@ private:
 
     void resizeCallback(vyr::AbstractValue* value);
     void reserveCallback(vyr::AbstractValue* value);
+    void renewRows(std::size_t begin, std::size_t end);
+    void growVectorRows(vyr::AbstractValue* value);
     void initializeInstances(std::size_t begin, std::size_t end);
 
     /// The entity, or one that it derives from, has gained an attribute at that id.
@@ -202,6 +205,7 @@ private:
     void forEachColumn(Visit visit);
 
     [[nodiscard]] bool isLive(std::size_t id) const;
+    void refuseArrays() const;
     void reportDead(std::size_t id) const;
 
     void makeElementBuffer(Buffer* buffer, const ContainerAttribute* attribute);
@@ -220,9 +224,12 @@ private:
     BufferTable m_buffers;
     vyr::Vector<vyr::ref_ptr<CpuBuffer>> m_cpuBuffers; ///< By attribute id.
     vyr::ref_ptr<CpuBuffer> m_instanceCpuBuffer;
+    vyr::Vector<vyr::ref_ptr<ArrayAllocator>> m_arrayAllocators;     ///< One for each vector column.
+    vyr::Vector<vyr::ref_ptr<vyr::Referenced>> m_arrayViewFollowers; ///< One for each array column.
     vyr::VectorPOD<std::uint64_t> m_instanceTable;
     vyr::Callback1<vyr::AbstractValue*> m_resizeCallback;
     vyr::Callback1<vyr::AbstractValue*> m_reserveCallback;
+    vyr::Callback1<vyr::AbstractValue*> m_growVectorRowsCallback; ///< Runs before the columns follow the capacity.
 };
 
 } // namespace vyrData

@@ -51,6 +51,10 @@ public:
     /// Whether its elements are nothing but their bytes, and so may be copied, moved and dropped as such.
     [[nodiscard]] virtual bool isPlain() const { return false; }
 
+    /// Whether its elements hold addresses, which mean nothing to another process or run: such elements are never
+    /// read from stored bytes. Every format that is not plain holds some.
+    [[nodiscard]] virtual bool holdsAddresses() const { return !isPlain(); }
+
     [[nodiscard]] const AbstractType* getType() const { return m_type; }
     [[nodiscard]] const vyr::VyrString& getName() const { return m_name; }
 

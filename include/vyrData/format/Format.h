@@ -14,9 +14,23 @@ class Barrier;
 class Block;
 class Condition;
 class Mutex;
+class Name;
 } // namespace vyr
 
 namespace vyrData {
+
+template <typename T>
+class Array;
+
+/// Whether a T holds an address. Specialize it beside a plain type that does, before its format is made.
+template <typename T>
+struct HoldsAddresses : std::bool_constant<std::is_pointer_v<T> || !std::is_trivially_copyable_v<T>> {};
+
+template <>
+struct HoldsAddresses<vyr::Name> : std::true_type {};
+
+template <typename T>
+struct HoldsAddresses<Array<T>> : std::true_type {};
 
 namespace detail {
 
@@ -74,6 +88,7 @@ public:
     }
 
     [[nodiscard]] bool isPlain() const override { return std::is_trivially_copyable_v<T>; }
+    [[nodiscard]] bool holdsAddresses() const override { return HoldsAddresses<T>::value; }
 
 private:
     static void copy(void* target, const void* source, std::size_t count) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 namespace vyr {
 
@@ -43,6 +44,7 @@ GlobalResult::Allocator::~Allocator() {
 }
 
 void GlobalResult::Allocator::init(const IndexRange& range) {
+    m_hasFailedToGrow = false;
     m_begin = range.begin();
     m_end.store(range.end(), std::memory_order_relaxed);
     m_cursor.store(static_cast<std::uint32_t>(range.begin()), std::memory_order_relaxed);
@@ -71,6 +73,8 @@ std::size_t GlobalResult::Allocator::allocate(std::size_t count) {
         return first;
     if (first > end) {
         m_gate.block();
+        if (m_hasFailedToGrow)
+            throw std::runtime_error(m_owner->getName().str() + ": Could not grow");
         throw GlobalResultOverflowException();
     }
 
@@ -79,6 +83,8 @@ std::size_t GlobalResult::Allocator::allocate(std::size_t count) {
     try {
         m_owner->handleOverflow(first + count - end, m_overflowBuffers);
     } catch (...) {
+        // Asking again would only find the same allocator.
+        m_hasFailedToGrow = true;
         m_gate.release();
         throw;
     }

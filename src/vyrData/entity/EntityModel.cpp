@@ -182,7 +182,7 @@ void EntityModel::readSharedStorage(TiXmlElement* child) {
 
 void EntityModel::addAttribute(Attribute* attribute) {
     VYR_DEBUG() << "  " << attribute->getName() << " (" << attribute->getDefaultFormat()->fullName() << ")";
-    attribute->setId(static_cast<std::uint32_t>(m_attributes.size()));
+    renumber(attribute, m_attributes.size());
     attribute->setEntity(this);
     addObject(attribute, true);
     propagateNewAttribute(attribute);
@@ -193,12 +193,8 @@ void EntityModel::propagateNewAttribute(Attribute* attribute) {
     m_attributes.insert(id, attribute);
     if (attribute->getEntity() != this)
         addObject(new vyr::Pointer<Attribute>(attribute->getName(), attribute), true);
-    for (std::size_t later = id + 1; later < m_attributes.size(); ++later) {
-        Attribute* moved = m_attributes[later];
-        moved->setId(static_cast<std::uint32_t>(later));
-        if (auto* vector = dynamic_cast<VectorAttribute*>(moved))
-            vector->getElementAttribute()->setId(static_cast<std::uint32_t>(later));
-    }
+    for (std::size_t later = id + 1; later < m_attributes.size(); ++later)
+        renumber(m_attributes[later], later);
     for (EntityStorage* storage : m_storages)
         storage->attributeInserted(attribute);
     for (EntityModel* child : m_children)
@@ -209,6 +205,13 @@ void EntityModel::removeStorage(EntityStorage* storage) {
     const auto found = std::find(m_storages.begin(), m_storages.end(), storage);
     if (found != m_storages.end())
         m_storages.erase(found);
+}
+
+// The element attribute of a vector shares its id; that of an array keeps its own.
+void EntityModel::renumber(Attribute* attribute, std::size_t id) {
+    attribute->setId(static_cast<std::uint32_t>(id));
+    if (auto* vector = dynamic_cast<VectorAttribute*>(attribute))
+        vector->getElementAttribute()->setId(static_cast<std::uint32_t>(id));
 }
 
 void EntityModel::addChild(EntityModel* child) {

@@ -10,6 +10,7 @@
 #include <vyrData/Array.h>
 #include <vyrData/Buffer.h>
 #include <vyrData/CpuBuffer.h>
+#include <vyrData/entity/ArrayAllocator.h>
 #include <vyrData/format/Element.h>
 #include <vyrIO/FileSystem.h>
 
@@ -20,7 +21,9 @@
 #include <array>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace vyrData {
 
@@ -49,6 +52,9 @@ const vyr::InitializerRegistrator s_model(&EntityStorage::ClassModel);
 const vyr::XmlLoaderRegistrator s_loader("Storage", &EntityStorage::load);
 
 using Range = IndexRangeT<std::size_t>;
+
+/// The row of a vector column, whatever its elements.
+using Header = vyrData::Vector<int, ArrayAllocator::Proxy>;
 
 /// One column's CPU copy, seen as rows of k elements.
 class Rows {
@@ -125,6 +131,32 @@ private:
     CpuBuffer* m_buffer;
 };
 
+/// Points the views in the rows of an array column at their elements again when those move.
+class ArrayViewFollower : public vyr::Referenced {
+public:
+    ArrayViewFollower(CpuBuffer* views, CpuBuffer* elements) : m_views(views), m_elements(elements) {
+        m_elements->getReallocationEvent().addCallback(&m_callback);
+    }
+
+protected:
+    ~ArrayViewFollower() override { m_elements->getReallocationEvent().removeCallback(&m_callback); }
+
+private:
+    void follow() {
+        m_views->update();
+        auto* views = static_cast<AbstractArray*>(m_views->ptr());
+        for (std::size_t row = 0; row < m_views->size(); ++row) {
+            if (views[row].isValid())
+                views[row].sync();
+        }
+        m_views->commit();
+    }
+
+    const ref_ptr<CpuBuffer> m_views;
+    const ref_ptr<CpuBuffer> m_elements;
+    const vyr::Callback1<DeviceBuffer*> m_callback = [this](DeviceBuffer*) { follow(); };
+};
+
 std::size_t grown(std::size_t count) {
     return static_cast<std::size_t>(static_cast<double>(count) * GROWTH);
 }
@@ -157,6 +189,7 @@ EntityStorage::~EntityStorage() {
         m_entity->removeStorage(this);
     m_numElements->getUpdateEvent().removeCallback(&m_resizeCallback);
     m_capacity->getUpdateEvent().removeCallback(&m_reserveCallback);
+    m_capacity->getUpdateEvent().removeCallback(&m_growVectorRowsCallback);
 }
 
 void EntityStorage::init(std::size_t capacity) {
@@ -173,6 +206,8 @@ void EntityStorage::init(std::size_t capacity) {
     m_instanceCpuBuffer->setInitializer([](DeviceBuffer*, const Range&) {});
     m_instanceTable.resize(capacity);
 
+    m_growVectorRowsCallback = [this](AbstractValue* value) { growVectorRows(value); };
+    m_capacity->getUpdateEvent().addCallbackFirst(&m_growVectorRowsCallback);
     m_resizeCallback = [this](AbstractValue* value) { resizeCallback(value); };
     m_reserveCallback = [this](AbstractValue* value) { reserveCallback(value); };
     m_numElements->getUpdateEvent().addCallback(&m_resizeCallback);
@@ -207,6 +242,8 @@ void EntityStorage::addSharedValue(const SharedAttribute* attribute) {
 
 void EntityStorage::resizeCallback(AbstractValue* /*value*/) {
     const std::size_t count = m_numElements->get();
+    if (count < m_size)
+        renewRows(count, m_size);
     if (count > m_capacity->get()) {
         const std::size_t room = grown(count);
         if (room > m_capacity->get())
@@ -216,6 +253,49 @@ void EntityStorage::resizeCallback(AbstractValue* /*value*/) {
         m_initNewInstances = true;
     m_isExplicitResize = false;
     m_size = count;
+
+    // The allocator of a vector column follows the vectors of the rows below the size, so those rows must be there.
+    for (const ref_ptr<ArrayAllocator>& allocator : m_arrayAllocators)
+        allocator->getArrayBuffer()->update();
+}
+
+// A vector column that grows by itself copies its vectors, which allocates, which may move the elements, which would
+// leave the copies made so far pointing at the old ones. So the vectors wait outside while their rows move: a vector
+// owns nothing that depends on where it lies.
+void EntityStorage::growVectorRows(AbstractValue* /*value*/) {
+    const std::size_t room = m_capacity->get();
+    for (const ref_ptr<ArrayAllocator>& allocator : m_arrayAllocators) {
+        CpuBuffer* rows = allocator->getArrayBuffer();
+        const std::size_t count = rows->capacity();
+        if (count >= room)
+            continue;
+        std::vector<std::byte> waiting(count * sizeof(Header));
+        if (count > 0)
+            std::memcpy(waiting.data(), rows->ptr(), waiting.size());
+        for (std::size_t row = 0; row < count; ++row)
+            new (rows->getElement(row)) Header(ArrayAllocator::Proxy(allocator.get()));
+        rows->reserve(room);
+        for (std::size_t row = 0; row < count; ++row) {
+            auto* empty = static_cast<Header*>(rows->getElement(row));
+            std::destroy_at(empty);
+            std::memcpy(static_cast<void*>(empty), waiting.data() + row * sizeof(Header), sizeof(Header));
+        }
+        // Every row keeps to this allocator, also one that is filled without being initialized.
+        rows->initialize(Range(count, room));
+    }
+}
+
+// What the rows of destroyed instances own goes back at once: a free row of a vector column must hold no block.
+void EntityStorage::renewRows(std::size_t begin, std::size_t end) {
+    for (const auto& [attribute, buffer] : m_buffers) {
+        CpuBuffer* column = buffer->hasDeviceBuffer(vyr::CpuDevice::instance()) ? buffer->getCpuBuffer() : nullptr;
+        if (attribute == EntityModel::instanceAttribute || !column || column->getFormat()->isPlain())
+            continue;
+        column->update();
+        const Rows rows(column, buffer->getElementArraySize());
+        for (std::size_t row = begin; row < end; ++row)
+            rows.renew(row);
+    }
 }
 
 void EntityStorage::reserveCallback(AbstractValue* /*value*/) {
@@ -414,9 +494,7 @@ EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target, std
                     << ", a storage of another entity";
         return {};
     }
-    if (const ArrayAttribute* array = arrayAttributeOf(m_entity.get()))
-        throw std::invalid_argument(VyrString::format("%s: Can not copy an instance with the array attribute '%s'",
-                                                      getPath().c_str(), array->getName().c_str()));
+    refuseArrays();
     if (!isLive(id) || !target->isLive(targetId)) {
         VYR_ERROR() << getPath() << ": Can not copy instance " << id << " into instance " << targetId << " of "
                     << target->getPath() << ", which are not both live";
@@ -441,7 +519,14 @@ EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target, std
     return {target, targetId};
 }
 
+void EntityStorage::refuseArrays() const {
+    if (const ArrayAttribute* array = arrayAttributeOf(m_entity.get()))
+        throw std::invalid_argument(VyrString::format("%s: Can not copy an instance with the array attribute '%s'",
+                                                      getPath().c_str(), array->getName().c_str()));
+}
+
 EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target) {
+    refuseArrays();
     if (!isLive(id)) {
         VYR_ERROR() << getPath() << ": Can not copy instance " << id << ", which is not live";
         return {};
@@ -520,10 +605,25 @@ void EntityStorage::makeElementBuffer(Buffer* buffer, const ContainerAttribute* 
 
     if (dynamic_cast<const VectorAttribute*>(attribute))
         makeVectorRows(rows, elementRows);
+    else
+        m_arrayViewFollowers.push_back(new ArrayViewFollower(rows, elementRows));
 }
 
-void EntityStorage::makeVectorRows(CpuBuffer* /*rows*/, CpuBuffer* /*elements*/) {
-    VYR_ABORT("Vector attributes need the array allocator");
+void EntityStorage::makeVectorRows(CpuBuffer* rows, CpuBuffer* elements) {
+    const ref_ptr<ArrayAllocator> allocator = new ArrayAllocator(rows, elements);
+    m_arrayAllocators.push_back(allocator);
+
+    // Every row is an empty vector that takes its blocks from the allocator. A row that is made again gives its block
+    // back first. The rows keep the allocator, since their vectors give their blocks back when the rows die.
+    rows->setInitializer([allocator](DeviceBuffer* buffer, const Range& range) {
+        auto* headers = static_cast<CpuBuffer*>(buffer);
+        for (std::size_t row = range.begin(); row < range.end(); ++row) {
+            void* header = headers->getElement(row);
+            headers->getFormat()->destroyElement(header);
+            new (header) Header(ArrayAllocator::Proxy(allocator.get()));
+        }
+    });
+    rows->initialize(Range(0, rows->capacity()));
 }
 
 Buffer* EntityStorage::getBuffer(const VyrString& name) {

@@ -106,7 +106,10 @@ void AbstractType::registerFormat(const AbstractFormat* format, bool isDefault) 
     m_formats.insert("default", format);
 }
 
+// A type's class model is made before the registry is locked: a description that is being loaded holds the model lock
+// while it asks for types.
 const AbstractType* getOrCreateType(const VyrString& name) {
+    (void)AbstractType::ClassModel();
     const std::lock_guard guard(registry().mutex);
     if (const AbstractType* type = findType(name))
         return type;
@@ -116,6 +119,7 @@ const AbstractType* getOrCreateType(const VyrString& name) {
 }
 
 const AbstractType* getType(const VyrString& name) {
+    (void)AbstractType::ClassModel();
     const std::lock_guard guard(registry().mutex);
     const AbstractType* type = findType(name);
     return type || name.find('<') == VyrString::npos ? type : createContainerType(name);

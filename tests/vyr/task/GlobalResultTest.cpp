@@ -4,6 +4,7 @@
 #include <vyrData/Buffer.h>
 #include <vyrData/format/TypeOf.h>
 
+#include "support/Descriptions.h"
 #include "support/Scheduling.h"
 #include "vyr/task/RunWith.h"
 
@@ -147,6 +148,21 @@ TEST_F(GlobalResultTest, DropsTheElementsOfARunThatWasNotCommitted) {
     EXPECT_EQ(append(*result, {3}), 0U);
     result->commit();
     EXPECT_EQ(results(), std::vector<std::uint32_t>({1, 2, 3}));
+}
+
+TEST_F(GlobalResultTest, LetsTheJobsGoWhenItCannotGrow) {
+    class Full : public GlobalResult {
+    public:
+        explicit Full(Task* task) : GlobalResult(task, "full", nullptr, false, false) { beginRun(0, {}); }
+
+    protected:
+        void handleOverflow(std::size_t, VectorPOD<OverflowBuffer>&) override { throw std::runtime_error("No room"); }
+    };
+    const ref_ptr<Full> result = new Full(m_kernel);
+    Allocator* allocator = result->getActiveAllocator();
+    EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), "No room");
+    EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), "GlobalResult(full): Could not grow");
+    EXPECT_EQ(result->getActiveAllocator(), allocator);
 }
 
 // Every work item adds as many elements as its number says, and the guess is far too small at first.

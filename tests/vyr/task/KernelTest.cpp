@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <set>
 
 namespace vyr {
 namespace {
@@ -129,6 +130,21 @@ TEST_F(KernelTest, WithSerialDispatchMakesOneRangeOfAllItems) {
     EXPECT_THAT(takeRanges(), ElementsAre(IndexRange(0, 100000)));
     EXPECT_EQ(kernel->getLastNumJobs(), 1U);
     EXPECT_TRUE(eachItemVisitedOnce());
+}
+
+TEST_F(KernelTest, PinsItsRangeJobsToItsThread) {
+    useThreads(4);
+    std::mutex lock;
+    std::set<Thread*> threads;
+    const ref_ptr<CpuKernel> kernel = new CpuKernel("pinned", [&](IndexRange) {
+        const std::lock_guard guard(lock);
+        threads.insert(Thread::getCurrentThread());
+    });
+    kernel->addParameter(column("items", 10000));
+    kernel->setTargetThread(Thread::getThread(2));
+    kernel->execute();
+    EXPECT_EQ(kernel->getLastNumJobs(), 16U);
+    EXPECT_THAT(threads, ElementsAre(Thread::getThread(2)));
 }
 
 TEST_F(KernelTest, SplitsTheFirstArrayParameterThatItHas) {

@@ -68,12 +68,12 @@ TEST_F(AttributeTest, ReadsItsValueFormatPersistencyAndElementCount) {
     EXPECT_EQ(attribute->getNumElements()->getName(), "numElements");
     EXPECT_EQ(countOf(attribute.get()), 3u);
 
-    EXPECT_EQ(ScalarAttribute::load(element("<Attribute.Scalar name='a' type='Int' persistency='static'/>"))
-                  ->getPersistency(),
-              Attribute::STATIC);
-    EXPECT_EQ(
-        ScalarAttribute::load(element("<Attribute.Scalar name='a' type='Int' numElements='1'/>"))->getNumElements(),
-        nullptr);
+    const ref_ptr<ScalarAttribute> fixed =
+        ScalarAttribute::load(element("<Attribute.Scalar name='a' type='Int' persistency='static'/>"));
+    EXPECT_EQ(fixed->getPersistency(), Attribute::STATIC);
+    const ref_ptr<ScalarAttribute> one =
+        ScalarAttribute::load(element("<Attribute.Scalar name='a' type='Int' numElements='1'/>"));
+    EXPECT_EQ(one->getNumElements(), nullptr);
 
     const ref_ptr<ScalarAttribute> bound =
         ScalarAttribute::load(element("<Attribute.Scalar name='a' type='Int' numElements='@somewhere.count'/>"));
@@ -117,7 +117,8 @@ TEST_F(AttributeTest, PointerAndSharedAttributesHaveFixedSettings) {
     EXPECT_EQ(shared->getDefaultFormat(), getType("Vec3")->getDefaultFormat());
     EXPECT_EQ(shared->getExpression(), "Vec3(0, 0, -9.81)");
     EXPECT_EQ(shared->getPersistency(), Attribute::STATIC);
-    EXPECT_EQ(SharedAttribute::load(element("<Attribute.Shared name='g' type='Real'/>"))->getExpression(), "");
+    const ref_ptr<SharedAttribute> empty = SharedAttribute::load(element("<Attribute.Shared name='g' type='Real'/>"));
+    EXPECT_EQ(empty->getExpression(), "");
 }
 
 TEST_F(AttributeTest, PrintsThroughTheAsciiFormat) {

@@ -1,9 +1,5 @@
-#include <vyrData/Buffer.h>
-#include <vyrData/CpuBuffer.h>
-#include <vyrData/entity/ArrayAllocator.h>
-#include <vyrData/format/GenericFormat.h>
-
 #include "support/LogCapture.h"
+#include "vyrData/entity/VectorColumn.h"
 
 #include <gmock/gmock.h>
 
@@ -17,71 +13,10 @@
 namespace vyrData {
 namespace {
 
+using test::VectorColumn;
+using test::VectorOf;
 using vyr::ref_ptr;
 using vyr::VyrString;
-
-template <typename T>
-using VectorOf = Vector<T, ArrayAllocator::Proxy>;
-
-/// Vectors in the rows of an array buffer, with their elements in a buffer of `numElements` rows.
-template <typename T>
-class Rows {
-public:
-    Rows(const VyrString& elementFormat, std::size_t numElements, std::size_t numVectors, bool inBuffer = false)
-        : m_arrays(new CpuBuffer(getGenericStructFormat(sizeof(VectorOf<T>)))) {
-        if (inBuffer) {
-            m_owner = new Buffer("elements", getFormat(elementFormat), nullptr);
-            m_owner->resize(numElements, true);
-            m_elements = m_owner->getCpuBuffer();
-            m_elements->update();
-        } else {
-            m_elements = new CpuBuffer(getFormat(elementFormat));
-            m_elements->resize(numElements, true);
-        }
-        m_arrays->resize(numVectors, true);
-        m_allocator = new ArrayAllocator(m_arrays, m_elements);
-        for (std::size_t i = 0; i < numVectors; ++i)
-            new (&(*this)[i]) VectorOf<T>(ArrayAllocator::Proxy(m_allocator));
-    }
-
-    ~Rows() {
-        for (std::size_t i = 0; i < m_arrays->size(); ++i)
-            (*this)[i].~VectorOf<T>();
-    }
-
-    VectorOf<T>& operator[](std::size_t index) { return static_cast<VectorOf<T>*>(m_arrays->ptr())[index]; }
-    ArrayAllocator& allocator() { return *m_allocator; }
-    CpuBuffer& elements() { return *m_elements; }
-
-    [[nodiscard]] std::size_t elementIndexOf(const void* block) const {
-        return static_cast<std::size_t>(static_cast<const char*>(block) - static_cast<const char*>(m_elements->ptr())) /
-               sizeof(T);
-    }
-
-    /// The vectors' blocks lie in the buffer and apart.
-    void expectBlocksApart() {
-        std::vector<std::pair<std::size_t, std::size_t>> blocks;
-        for (std::size_t i = 0; i < m_arrays->size(); ++i) {
-            if ((*this)[i].capacity() > 0) {
-                const std::size_t first = elementIndexOf((*this)[i].ptr());
-                blocks.emplace_back(first, first + (*this)[i].capacity());
-            }
-        }
-        std::sort(blocks.begin(), blocks.end());
-        for (std::size_t i = 0; i < blocks.size(); ++i) {
-            ASSERT_LE(blocks[i].second, m_elements->size());
-            if (i > 0) {
-                ASSERT_LE(blocks[i - 1].second, blocks[i].first) << "two vectors share elements";
-            }
-        }
-    }
-
-private:
-    ref_ptr<Buffer> m_owner;
-    ref_ptr<CpuBuffer> m_arrays;
-    ref_ptr<CpuBuffer> m_elements;
-    ref_ptr<ArrayAllocator> m_allocator;
-};
 
 std::string freeLists(ArrayAllocator& allocator, std::size_t top) {
     vyr::test::StreamCapture out(std::cout);
@@ -91,7 +26,7 @@ std::string freeLists(ArrayAllocator& allocator, std::size_t top) {
 }
 
 TEST(ArrayAllocator, SplitsTheWholeBufferDownAndMergesItBack) {
-    Rows<double> rows("Real:64bit", 32, 0);
+    VectorColumn<double> rows("Real:64bit", 0, 32);
     ArrayAllocator& allocator = rows.allocator();
     EXPECT_EQ(freeLists(allocator, 5), "Tier 2 free slots: \nTier 3 free slots: \nTier 4 free slots: \n"
                                        "Tier 5 free slots: 0\n");
@@ -106,12 +41,12 @@ TEST(ArrayAllocator, SplitsTheWholeBufferDownAndMergesItBack) {
     EXPECT_EQ(allocator.getNumAllocatedElements(), 0);
     EXPECT_EQ(freeLists(allocator, 5), "Tier 2 free slots: \nTier 3 free slots: \nTier 4 free slots: \n"
                                        "Tier 5 free slots: 0\n");
-    EXPECT_EQ(rows.elements().size(), 32) << "nothing grew";
+    EXPECT_EQ(rows.numElements(), 32) << "nothing grew";
 }
 
 TEST(ArrayAllocator, JoinsBuddiesFreedInEitherOrder) {
     for (const bool firstFirst : {true, false}) {
-        Rows<double> rows("Real:64bit", 16, 0);
+        VectorColumn<double> rows("Real:64bit", 0, 16);
         ArrayAllocator& allocator = rows.allocator();
         void* second = allocator.allocate(32);
         void* first = allocator.allocate(32);
@@ -139,7 +74,7 @@ TEST(ArrayAllocator, RoundsRequestsUpToBlocksThatHoldTheirLinks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.format) + ", " + std::to_string(c.bytes) + " bytes");
-        Rows<char> rows(c.format, 64, 0);
+        VectorColumn<char> rows(c.format, 0, 64);
         void* first = rows.allocator().allocate(c.bytes);
         EXPECT_EQ(rows.allocator().getNumAllocatedElements(), c.elements);
         void* second = rows.allocator().allocate(c.bytes);
@@ -154,7 +89,7 @@ TEST(ArrayAllocator, RoundsRequestsUpToBlocksThatHoldTheirLinks) {
 TEST(ArrayAllocator, GrowsTheElementsAndKeepsEveryVectorAndFreeBlockInPlace) {
     for (const bool inBuffer : {false, true}) {
         SCOPED_TRACE(inBuffer ? "the elements of a Buffer" : "a CPU buffer of its own");
-        Rows<double> rows("Real:64bit", 16, 3, inBuffer);
+        VectorColumn<double> rows("Real:64bit", 3, 16, inBuffer);
         for (int i = 0; i < 4; ++i)
             rows[0].push_back(i);
         rows[1].reserve(5);
@@ -163,7 +98,7 @@ TEST(ArrayAllocator, GrowsTheElementsAndKeepsEveryVectorAndFreeBlockInPlace) {
 
         // The vector asks for eight elements while it still holds its four, and only growth finds them.
         rows[0].push_back(4);
-        EXPECT_EQ(rows.elements().size(), 32);
+        EXPECT_EQ(rows.numElements(), 32);
         EXPECT_THAT(rows[0], testing::ElementsAre(0, 1, 2, 3, 4));
         EXPECT_THAT(rows[1], testing::ElementsAre(10));
         EXPECT_EQ(rows.elementIndexOf(rows[0].ptr()), 24);
@@ -173,7 +108,7 @@ TEST(ArrayAllocator, GrowsTheElementsAndKeepsEveryVectorAndFreeBlockInPlace) {
 
         // Larger than the whole buffer, which doubles until it fits.
         rows[2].reserve(200);
-        EXPECT_EQ(rows.elements().size(), 512);
+        EXPECT_EQ(rows.numElements(), 512);
         EXPECT_EQ(rows.elementIndexOf(rows[2].ptr()), 256);
         EXPECT_THAT(rows[0], testing::ElementsAre(0, 1, 2, 3, 4));
         rows.expectBlocksApart();
@@ -181,14 +116,14 @@ TEST(ArrayAllocator, GrowsTheElementsAndKeepsEveryVectorAndFreeBlockInPlace) {
 }
 
 TEST(ArrayAllocator, StartsOnAnEmptyBuffer) {
-    Rows<std::int8_t> rows("Int:8bit", 0, 1);
+    VectorColumn<std::int8_t> rows("Int:8bit", 1, 0);
     rows[0].resize(3, 7);
-    EXPECT_EQ(rows.elements().size(), 16);
+    EXPECT_EQ(rows.numElements(), 16);
     EXPECT_THAT(rows[0], testing::ElementsAre(7, 7, 7));
 }
 
 TEST(ArrayAllocator, RefusesElementsThatAreNotPlain) {
-    const ref_ptr<CpuBuffer> arrays = new CpuBuffer(getGenericStructFormat(sizeof(VectorOf<int>)));
+    const ref_ptr<CpuBuffer> arrays = new CpuBuffer(getFormat("Vector<String>"));
     const ref_ptr<CpuBuffer> strings = new CpuBuffer(getFormat("String"));
     EXPECT_THROW(ref_ptr<ArrayAllocator>(new ArrayAllocator(arrays, strings)), std::invalid_argument);
 }
@@ -198,7 +133,7 @@ template <typename T>
 void agreesWithAModel(const VyrString& format, bool inBuffer) {
     constexpr std::size_t NUM_VECTORS = 24;
     constexpr int NUM_STEPS = 4000;
-    Rows<T> rows(format, 8, NUM_VECTORS, inBuffer);
+    VectorColumn<T> rows(format, NUM_VECTORS, 8, inBuffer);
     std::vector<std::vector<T>> model(NUM_VECTORS);
     std::mt19937 random(20261229);
     const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
@@ -244,10 +179,7 @@ void agreesWithAModel(const VyrString& format, bool inBuffer) {
                 << "vector " << k << " after step " << step;
         ASSERT_NO_FATAL_FAILURE(rows.expectBlocksApart());
     }
-    for (std::size_t k = 0; k < NUM_VECTORS; ++k) {
-        rows[k].~VectorOf<T>();
-        new (&rows[k]) VectorOf<T>(ArrayAllocator::Proxy(&rows.allocator()));
-    }
+    rows.format()->destroyElements(&rows[0], NUM_VECTORS);
     EXPECT_EQ(rows.allocator().getNumAllocatedElements(), 0);
 }
 

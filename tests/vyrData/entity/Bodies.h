@@ -3,6 +3,7 @@
 #include <vyr/math/Vec.h>
 #include <vyrData/Buffer.h>
 #include <vyrData/CpuBuffer.h>
+#include <vyrData/entity/ArrayAllocator.h>
 #include <vyrData/entity/EntityStorage.h>
 
 #include "support/Descriptions.h"
@@ -22,6 +23,7 @@ protected:
                 <Attribute.Scalar name="mass" type="Real" value="1"/>
                 <Attribute.Scalar name="position" type="Vec3"/>
                 <Attribute.Scalar name="label" type="String" value="nobody, with a name too long to fit into the string itself"/>
+                <Attribute.Vector name="contacts" type="UInt" format="32bit"/>
                 <Attribute.Shared name="gravity" type="Real" value="9.81"/>
             </Entity>)xml",
                  "vyrEntity");
@@ -29,6 +31,7 @@ protected:
         m_mass = m_body->getAttribute("mass");
         m_position = m_body->getAttribute("position");
         m_label = m_body->getAttribute("label");
+        m_contacts = m_body->getAttribute("contacts");
     }
 
     [[nodiscard]] vyr::ref_ptr<EntityStorage> makeStorage(std::size_t capacity = 64, bool withCpuBuffers = true) const {
@@ -53,10 +56,14 @@ protected:
         storage->getBuffer(attribute)->getCpuBuffer()->commit();
     }
 
+    /// How a vector attribute's row looks to its user.
+    using Contacts = vyrData::Vector<std::uint32_t, ArrayAllocator::Proxy>;
+
     EntityModel* m_body = nullptr;
     const Attribute* m_mass = nullptr;
     const Attribute* m_position = nullptr;
     const Attribute* m_label = nullptr;
+    const Attribute* m_contacts = nullptr;
 };
 
 } // namespace vyrData::test

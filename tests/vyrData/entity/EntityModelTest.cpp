@@ -107,6 +107,7 @@ TEST_F(EntityModelTest, AnAttributeAddedToABaseLaterReachesEveryDerivedEntityAnd
         <Entity name="Tree" source="farm.Plant">
             <Attribute.Scalar name="rings" type="Int" value="7"/>
             <Attribute.Scalar name="kind" type="String" value="a kind of tree with a long name"/>
+            <Attribute.Vector name="leaves" type="UInt" format="32bit"/>
         </Entity>)",
              "vyrEntity");
     describe("farm.Oak", R"(<Entity name="Oak" source="Tree"><Attribute.Scalar name="acorns" type="Int"/></Entity>)",
@@ -129,9 +130,10 @@ TEST_F(EntityModelTest, AnAttributeAddedToABaseLaterReachesEveryDerivedEntityAnd
     loadElement(R"(<Entity instance="farm.Plant"><Attribute.Scalar name="age" type="Real" value="3"/></Entity>)");
     EXPECT_EQ(m_loaded, plant);
     EXPECT_THAT(namesOf(plant), ElementsAre("instance", "height", "age"));
-    EXPECT_THAT(namesOf(tree), ElementsAre("instance", "height", "age", "rings", "kind"));
-    EXPECT_THAT(namesOf(oak), ElementsAre("instance", "height", "age", "rings", "kind", "acorns"));
+    EXPECT_THAT(namesOf(tree), ElementsAre("instance", "height", "age", "rings", "kind", "leaves"));
+    EXPECT_THAT(namesOf(oak), ElementsAre("instance", "height", "age", "rings", "kind", "leaves", "acorns"));
     expectNumbered(oak);
+    EXPECT_EQ(dynamic_cast<VectorAttribute*>(tree->getAttribute("leaves"))->getElementAttribute()->getId(), 5u);
 
     // Each column is still found at its attribute's id, and the new one has its default value.
     for (EntityStorage* storage : {trees.get(), lazy.get()}) {

@@ -70,6 +70,7 @@ TEST_F(EntityPtrTest, PrintsEveryAttributeOfItsInstance) {
              << "  * mass (Real): 2.5\n"
              << "  * position (Vec3): 0.000000, 0.000000, 0.000000\n"
              << "  * label (String): " << NOBODY << '\n'
+             << "  * contacts (Vector<UInt:32bit>): \n"
              << "  * gravity (Real): 9.81\n"
              << "--== END ==--\n";
     EXPECT_EQ(text.str(), expected.str());

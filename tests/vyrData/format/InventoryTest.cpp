@@ -6,6 +6,8 @@
 #include <vyr/math/Plane.h>
 #include <vyr/math/SPDMatrix3x3.h>
 #include <vyr/scheduler/JobKinds.h>
+#include <vyrData/Array.h>
+#include <vyrData/entity/ArrayAllocator.h>
 #include <vyrData/entity/EntityPtr.h>
 #include <vyrData/format/ByteSwap.h>
 
@@ -76,6 +78,8 @@ public:
         emplace("UInt:8bit", plain<unsigned char>(1, Swap8Function));
         emplace("UInt:16bit", plain<unsigned short>(2, Swap16Function));
         emplace("SPDMatrix3x3", plain<SPDMatrix3x3>(48));
+        emplace("Vector<Real>", object<Vector<int, ArrayAllocator::Proxy>>());
+        emplace("Array<Real>", plain<Array<int>>(sizeof(Array<int>)));
         for (const char* name : {"String:ascii", "Name:ascii", "Pointer:ascii", "ObjectPointer:ascii", "Bool:ascii",
                                  "SPDMatrix3x3:ascii", "Real:Octave", "Vec3:Octave"})
             emplace(name, object<VyrString>());
@@ -192,6 +196,8 @@ void expectTraits(const AbstractFormat* format, const Traits& traits) {
     EXPECT_EQ(format->getImplementationName(), traits.implementation);
     EXPECT_EQ(format->getSize(), traits.size);
     EXPECT_EQ(format->isPlain(), traits.isPlain);
+    const std::set<string> plainAddresses = {"Name", "Pointer:64bit", "ObjectPointer:64bit", "Array<Real>"};
+    EXPECT_EQ(format->holdsAddresses(), !traits.isPlain || plainAddresses.contains(format->fullName()));
     EXPECT_EQ(format->getByteSwapFunction(), traits.swap);
     EXPECT_EQ(getTransformer(format, format) != nullptr, traits.size != 0);
 
@@ -202,6 +208,9 @@ void expectTraits(const AbstractFormat* format, const Traits& traits) {
 
 TEST(Inventory, HasTheseFormatsAndNoOther) {
     inFreshProcess([] {
+        // Containers are made when they are first asked for.
+        for (const char* container : {"Vector<Real>", "Array<Real>"})
+            requireFormat(container);
         ExpectedFormats expected;
         for (const AbstractFormat* format : allFormats()) {
             SCOPED_TRACE(format->fullName());
