@@ -18,9 +18,10 @@ class Clock;
 ///     clock->addEvent(every);
 ///
 /// The event first falls due "startDelay" seconds after Clock::addEvent(), and then every "interval" seconds; a
-/// negative interval makes it fire once, after which the clock lets go of it. It fires in the first frame that reaches
-/// the time, and never twice in one frame, so an interval shorter than the clock's step fires in every frame. Firings
-/// that come late or early are made up for by the next interval. While "enabled" is false it does not fire at all.
+/// negative interval makes it fire once, after which the clock lets go of it. It fires in the frame that its time falls
+/// into, but never in the frame that scheduled it, nor twice in one, so an interval shorter than the clock's step fires
+/// in every frame. What a firing comes early or late by is made up for by the next interval. While "enabled" is false
+/// it does not fire at all.
 ///
 /// The clock holds the events it was given, as children. An event holds neither its clock nor its callbacks; the four
 /// values are bindable children of its own.

@@ -58,7 +58,8 @@ protected:
 
     void keyCallback(int key, EventType type);
 
-    void releaseTargets() override { m_triggers.clear(vyr::Container::RELEASE_BUFFER); }
+    /// Lets go of the triggers.
+    void releaseTargets() override;
 
 private:
     vyr::Val<bool> m_state{"state", false};

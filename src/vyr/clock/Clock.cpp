@@ -274,14 +274,22 @@ void Clock::forget(Event* event) {
         m_events[index]->setIndex(index);
 }
 
+// A tick that a callback makes goes on to fire what the outer tick had left, so every due event is in one list.
 void Clock::fireDueEvents() {
     const auto entry = m_schedule.find(getFrame());
     if (entry == m_schedule.end())
         return;
-    m_dueEvents = entry->value;
+    Event* first = entry->value;
     m_schedule.erase(entry);
-    for (Event* event = m_dueEvents; event; event = event->m_next)
+    if (!first)
+        return;
+    Event* last = first;
+    for (Event* event = first; event; event = event->m_next) {
         event->m_place = Event::Place::DUE;
+        last = event;
+    }
+    last->m_next = m_dueEvents;
+    m_dueEvents = first;
 
     while (Event* event = m_dueEvents) {
         m_dueEvents = std::exchange(event->m_next, nullptr);

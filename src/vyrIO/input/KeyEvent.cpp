@@ -92,6 +92,10 @@ void KeyEvent::removeTrigger(Task* task) {
         m_triggers.erase(entry);
 }
 
+void KeyEvent::releaseTargets() {
+    m_triggers.clear(vyr::Container::RELEASE_BUFFER);
+}
+
 // The triggers are those of the moment of the press, whatever they do to the list, or to this event.
 void KeyEvent::keyCallback(int /*key*/, EventType type) {
     if (type != PRESS) {

@@ -189,6 +189,21 @@ TEST_F(Clocks, LetCallbacksRemoveAndDestroyAnyEventWhileTheyFire) {
     EXPECT_EQ(m_clock->getFrame(), 2u);
 }
 
+TEST_F(Clocks, FireEveryDueEventOnceWhenACallbackTicksAgain) {
+    bool isFirst = true;
+    const Callback ticking = [&] {
+        m_trace += 't';
+        if (std::exchange(isFirst, false))
+            m_clock->tick(true);
+    };
+    m_clock->addEvent(traced("a", 0.0, -1));
+    m_clock->addEvent(traced("b", 2 * STEP, -1));
+    m_clock->addEvent(new Clock::Event(ticking, 0.0, -1));
+    EXPECT_EQ(ticksTrace(1), "tba") << "the inner tick fires its own events first";
+    EXPECT_EQ(m_clock->getFrame(), 2u);
+    EXPECT_EQ(ticksTrace(2), "");
+}
+
 TEST_F(Clocks, GoOnTickingAfterACallbackHasThrown) {
     bool mustThrow = true;
     const Callback throwing = [&] {

@@ -109,6 +109,7 @@ TEST_F(RealTimeClocks, KeepToTheWallWithTheirOwnTimeSource) {
     EXPECT_EQ(clock->getTimeStep(), STEP);
     const std::uint64_t frame = clock->getFrame();
     clock->tick();
+    EXPECT_EQ(clock->getFrame(), frame) << "the first tick takes no step";
     clock->tick();
     EXPECT_LE(clock->getFrame() - frame, 24u);
 }
