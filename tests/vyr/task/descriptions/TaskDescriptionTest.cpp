@@ -88,6 +88,31 @@ TEST_F(TaskDescriptions, LeaveTheirTriggersWhenTheyGo) {
     EXPECT_EQ(numRuns, 3);
 }
 
+TEST_F(TaskDescriptions, StartedByAnEventLeaveTheirGroupAlone) {
+    const auto scene = loadChildren(R"(
+        <Clock name='clock' frequency='10'><Event name='every' interval='0.1'/></Clock>
+        <Task name='group'>
+            <Task name='started' trigger='@clock.every'/>
+            <Task name='other'/>
+        </Task>)");
+    std::vector<std::string> order;
+    const Callback1<Task*> recordStart = [&](Task* task) { order.push_back("start " + task->getName()); };
+    const Callback1<Task*> recordEnd = [&](Task* task) { order.push_back("end " + task->getName()); };
+    for (const char* name : {"group", "group.started", "group.other"}) {
+        taskAt(scene, name)->getStartEvent().addCallback(&recordStart);
+        taskAt(scene, name)->getCompletionEvent().addCallback(&recordEnd);
+    }
+
+    dynamic_cast<Clock&>(*scene->getResource("clock")).tick(true);
+    EXPECT_THAT(order, ElementsAre("start started", "end started"));
+    for (int run = 0; run < 2; ++run) {
+        order.clear();
+        taskAt(scene, "group")->execute();
+        EXPECT_THAT(
+            order, ElementsAre("start group", "start started", "end started", "start other", "end other", "end group"));
+    }
+}
+
 TEST_F(TaskDescriptions, LinkWhatTheirPathsFind) {
     const auto scene = loadChildren(R"(
         <Task name='after' depends='@before'/>
