@@ -2,6 +2,7 @@
 #include <vyr/device/CpuDevice.h>
 #include <vyr/task/KernelGroup.h>
 #include <vyr/task/LoopTask.h>
+#include <vyr/task/ProxyTask.h>
 #include <vyrIO/input/Input.h>
 
 #include "TaskPlugins.h"
@@ -31,13 +32,17 @@ TEST_F(TaskDescriptions, ReadTheirAttributes) {
         <Task name='off' enable='false'/>
         <Task name='bound' enable='@on'/>
         <Task name='parallel' dispatch='parallel'/>
-        <Task name='serial' dispatch='serial'/>)");
+        <Task name='serial' dispatch='serial'/>
+        <Task name='standIn' proxy='@serial'/>)");
     EXPECT_FALSE(taskAt(scene, "off")->isEnabled());
     EXPECT_FALSE(taskAt(scene, "bound")->isEnabled());
     dynamic_cast<AbstractValue&>(*scene->getResource("on")).setExpression("true");
     EXPECT_TRUE(taskAt(scene, "bound")->isEnabled());
     EXPECT_TRUE(taskAt(scene, "parallel")->hasParallelDispatch());
     EXPECT_FALSE(taskAt(scene, "serial")->hasParallelDispatch());
+    auto* proxy = dynamic_cast<ProxyTask*>(scene->getObject("standIn"));
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->getTarget(), taskAt(scene, "serial"));
 }
 
 TEST_F(TaskDescriptions, AreStartedByWhatTheirTriggersFind) {
