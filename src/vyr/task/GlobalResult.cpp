@@ -44,6 +44,8 @@ GlobalResult::Allocator::~Allocator() {
 }
 
 void GlobalResult::Allocator::init(const IndexRange& range) {
+    // Open still, when the last run could not grow.
+    m_gate.reset();
     m_hasFailedToGrow = false;
     m_begin = range.begin();
     m_end.store(range.end(), std::memory_order_relaxed);

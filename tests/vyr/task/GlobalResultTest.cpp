@@ -9,6 +9,8 @@
 #include "vyr/task/RunWith.h"
 
 #include <algorithm>
+#include <functional>
+#include <future>
 #include <numeric>
 
 namespace vyr {
@@ -153,16 +155,34 @@ TEST_F(GlobalResultTest, DropsTheElementsOfARunThatWasNotCommitted) {
 TEST_F(GlobalResultTest, LetsTheJobsGoWhenItCannotGrow) {
     class Full : public GlobalResult {
     public:
-        explicit Full(Task* task) : GlobalResult(task, "full", nullptr, false, false) { beginRun(0, {}); }
+        explicit Full(Task* task) : GlobalResult(task, "full", nullptr, false, false) { restart(); }
+
+        void restart() { beginRun(0, {}); }
+
+        /// Called while the result grows.
+        std::function<void()> m_growing = [] {};
 
     protected:
-        void handleOverflow(std::size_t, VectorPOD<OverflowBuffer>&) override { throw std::runtime_error("No room"); }
+        void handleOverflow(std::size_t, VectorPOD<OverflowBuffer>&) override {
+            m_growing();
+            throw std::runtime_error("No room");
+        }
     };
     const ref_ptr<Full> result = new Full(m_kernel);
     Allocator* allocator = result->getActiveAllocator();
     EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), "No room");
     EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), "GlobalResult(full): Could not grow");
     EXPECT_EQ(result->getActiveAllocator(), allocator);
+
+    // In the next run a job that comes later waits again for the one that grows the result.
+    result->restart();
+    std::future<std::string> later;
+    result->m_growing = [&] {
+        later = std::async(std::launch::async, [&] { return test::failureOf([&] { (void)allocator->allocate(1); }); });
+        EXPECT_EQ(later.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    };
+    EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), "No room");
+    EXPECT_EQ(later.get(), "GlobalResult(full): Could not grow");
 }
 
 // Every work item adds as many elements as its number says, and the guess is far too small at first.
