@@ -152,7 +152,9 @@ protected:
     [[nodiscard]] std::size_t getStartIndex() const { return m_startIndex; }
 
 private:
-    void commitOverflows();
+    /// Frees the storage that the retired allocators handed out, after bringing their blocks over unless the run is
+    /// dropped.
+    void commitOverflows(bool keepBlocks);
 
     Task* m_task;
     Value<std::uint64_t>* m_countHint;

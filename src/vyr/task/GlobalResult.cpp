@@ -131,9 +131,9 @@ std::size_t GlobalResult::calculateIncreasedCapacity(std::size_t current, std::s
 }
 
 void GlobalResult::chooseCapacity(std::size_t size, std::size_t capacity) {
-    // A run that failed has left its blocks where they were.
+    // A run that failed has left its blocks where they were. They are dropped, and the rows from before it stay.
     if (!m_retiredAllocators.empty())
-        commitOverflows();
+        commitOverflows(false);
 
     const double hint = m_countHint && m_countHint->isValid() ? static_cast<double>(m_countHint->get()) : 0;
     m_average = std::max({m_average * AVERAGE_WEIGHT + hint * (1 - AVERAGE_WEIGHT), hint, static_cast<double>(size)});
@@ -161,15 +161,18 @@ void GlobalResult::retire(std::span<void* const> targets) {
 std::size_t GlobalResult::endRun() {
     const std::size_t total = getActiveAllocator()->getTotalNumElements();
     if (!m_retiredAllocators.empty())
-        commitOverflows();
+        commitOverflows(true);
     return total;
 }
 
 // The first allocator also brings over the rows that were there before the run.
-void GlobalResult::commitOverflows() {
+void GlobalResult::commitOverflows(bool keepBlocks) {
     for (Allocator* allocator : m_retiredAllocators) {
         const bool isEmbedded = allocator == &m_embeddedAllocator;
-        allocator->commitOverflows(isEmbedded ? 0 : allocator->m_begin);
+        if (keepBlocks)
+            allocator->commitOverflows(isEmbedded ? 0 : allocator->m_begin);
+        else
+            allocator->commitOverflows(allocator->range().end());
         if (!isEmbedded)
             delete allocator;
     }

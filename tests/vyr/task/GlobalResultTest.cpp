@@ -145,11 +145,17 @@ TEST_F(GlobalResultTest, DropsTheElementsOfARunThatWasNotCommitted) {
     result->prepare();
     EXPECT_EQ(append(*result, std::vector<std::uint32_t>(100, 9)), 1U);
 
+    // What the earlier rows are given meanwhile stays.
+    vyrData::CpuBuffer* cpu = m_results->getCpuBuffer();
+    cpu->update();
+    static_cast<std::uint32_t*>(cpu->ptr())[0] = 42;
+    cpu->commit();
+
     result->prepare();
     EXPECT_EQ(result->getActiveAllocator()->range().begin(), 2U);
     EXPECT_EQ(append(*result, {3}), 0U);
     result->commit();
-    EXPECT_EQ(results(), std::vector<std::uint32_t>({1, 2, 3}));
+    EXPECT_EQ(results(), std::vector<std::uint32_t>({42, 2, 3}));
 }
 
 TEST_F(GlobalResultTest, LetsTheJobsGoWhenItCannotGrow) {
