@@ -90,6 +90,9 @@ std::size_t GlobalResult::Allocator::allocate(std::size_t count) {
         m_gate.release();
         throw;
     }
+    // Until commit() is done with their old blocks, also when the target lets go of them meanwhile.
+    for (const OverflowBuffer& overflow : m_overflowBuffers)
+        overflow.buffer->reference();
     m_gate.release();
     throw GlobalResultOverflowException();
 }
@@ -105,6 +108,7 @@ void GlobalResult::Allocator::commitOverflows(std::size_t first) {
         }
         buffer->deleteOverflowBuffer(oldBlock);
         buffer->getReallocationEvent().trigger(buffer);
+        buffer->unreference();
     }
     m_overflowBuffers.clear(Container::KEEP_BUFFER);
 }
@@ -117,12 +121,7 @@ GlobalResult::GlobalResult(Task* task, const Path& path, Value<std::uint64_t>* c
 }
 
 GlobalResult::~GlobalResult() {
-    for (Allocator* allocator : m_retiredAllocators) {
-        if (allocator != &m_embeddedAllocator)
-            delete allocator;
-    }
-    if (Allocator* active = getActiveAllocator(); active != &m_embeddedAllocator)
-        delete active;
+    commitOverflows(false);
 }
 
 std::size_t GlobalResult::calculateIncreasedCapacity(std::size_t current, std::size_t overflow) {

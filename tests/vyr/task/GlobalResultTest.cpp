@@ -1,3 +1,4 @@
+#include <vyr/observer_ptr.h>
 #include <vyr/parameter/ArrayParameter.h>
 #include <vyr/task/CpuKernel.h>
 #include <vyr/task/GlobalResult.h>
@@ -156,6 +157,27 @@ TEST_F(GlobalResultTest, DropsTheElementsOfARunThatWasNotCommitted) {
     EXPECT_EQ(append(*result, {3}), 0U);
     result->commit();
     EXPECT_EQ(results(), std::vector<std::uint32_t>({42, 2, 3}));
+}
+
+// The copy that grew is kept until the next run drops its old storage, also when its buffer has gone.
+TEST_F(GlobalResultTest, HoldsTheCopiesThatItGrewUntilItIsDoneWithThem) {
+    ref_ptr<vyrData::Buffer> first = new vyrData::Buffer("first", m_results->getFormat(), nullptr);
+    const ref_ptr<ArrayParameter> target =
+        new ArrayParameter("first", first->getFormat(), Parameter::WRITE, first.get());
+    m_kernel->addParameter(target);
+    const ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, target, nullptr, false, false);
+    result->prepare();
+    EXPECT_EQ(append(*result, std::vector<std::uint32_t>(100, 9)), 1U);
+
+    const observer_ptr<vyrData::CpuBuffer> grown = first->getCpuBuffer();
+    target->bind(m_results.get());
+    first = nullptr;
+    EXPECT_NE(grown, nullptr);
+    result->prepare();
+    EXPECT_EQ(grown, nullptr);
+    EXPECT_EQ(append(*result, {3}), 1U) << "the new target has no room yet";
+    result->commit();
+    EXPECT_EQ(results(), std::vector<std::uint32_t>({3}));
 }
 
 TEST_F(GlobalResultTest, LetsTheJobsGoWhenItCannotGrow) {
