@@ -58,6 +58,14 @@ protected:
         return append<std::uint32_t>(result, values);
     }
 
+    /// Gives the kernel that many work items, to split before the parameters that follow.
+    static void addItems(CpuKernel* kernel, std::size_t numItems) {
+        const ref_ptr<vyrData::Buffer> items =
+            new vyrData::Buffer("items", vyrData::getFormat<std::uint32_t>(), nullptr);
+        items->resize(numItems, true);
+        kernel->addParameter(new ArrayParameter("items", items->getFormat(), Parameter::READ, items.get()));
+    }
+
     const ref_ptr<vyrData::Buffer> m_results =
         new vyrData::Buffer("results", vyrData::getFormat<std::uint32_t>(), nullptr);
     const ref_ptr<ArrayParameter> m_target =
@@ -226,9 +234,7 @@ TEST_F(GlobalResultTest, TakesEveryElementOnceFromManyJobsThroughOverflows) {
             found.insert(found.end(), item % 7, static_cast<std::uint32_t>(item));
         numOverflows += append(*result, found);
     });
-    const ref_ptr<vyrData::Buffer> items = new vyrData::Buffer("items", vyrData::getFormat<std::uint32_t>(), nullptr);
-    items->resize(NUM_ITEMS, true);
-    kernel->addParameter(new ArrayParameter("items", items->getFormat(), Parameter::READ, items.get()));
+    addItems(kernel, NUM_ITEMS);
     kernel->setMinJobSize(16);
     kernel->addParameter(m_target);
     const test::RunWith hooks(kernel.get(), result.get());
@@ -274,6 +280,39 @@ TEST_F(GlobalResultTest, MovesElementsThatOwnMemoryThroughTheirFormat) {
     EXPECT_THAT(std::vector<VyrString>(rows, rows + names->size()), ElementsAreArray(expected));
 }
 
+// The first job already finds no room, and the others write their strings while the storage is replaced.
+TEST_F(GlobalResultTest, TakesOwningElementsFromManyJobsWithoutRoomAtFirst) {
+    useThreads(8);
+    const ref_ptr<vyrData::Buffer> names = new vyrData::Buffer("names", vyrData::getFormat<VyrString>(), nullptr);
+    const ref_ptr<ArrayParameter> target =
+        new ArrayParameter("names", names->getFormat(), Parameter::WRITE, names.get());
+    const ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, target, nullptr, false, true);
+    const auto name = [](std::size_t item) { return VyrString(40, 'x') + std::to_string(item); };
+    const ref_ptr<CpuKernel> kernel = new CpuKernel("name", [&](IndexRange range) {
+        std::vector<VyrString> found;
+        for (std::size_t item = range.begin(); item != range.end(); ++item)
+            found.insert(found.end(), item % 4, name(item));
+        append(*result, found);
+    });
+    constexpr std::size_t NUM_ITEMS = 4000;
+    addItems(kernel, NUM_ITEMS);
+    kernel->setMinJobSize(16);
+    kernel->addParameter(target);
+    const test::RunWith hooks(kernel.get(), result.get());
+
+    std::vector<VyrString> expected;
+    for (std::size_t item = 0; item < NUM_ITEMS; ++item)
+        expected.insert(expected.end(), item % 4, name(item));
+    std::sort(expected.begin(), expected.end());
+    for (int run = 0; run < 3; ++run) {
+        kernel->execute();
+        const auto* rows = static_cast<const VyrString*>(names->getCpuBuffer()->ptr());
+        std::vector<VyrString> found(rows, rows + names->size());
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found, expected) << "run " << run;
+    }
+}
+
 // Once the capacity fits, neither the kernel nor its result allocate.
 TEST_F(GlobalResultTest, RunsWithoutAllocatingOnceTheCapacityFits) {
     useThreads(8);
@@ -290,9 +329,7 @@ TEST_F(GlobalResultTest, RunsWithoutAllocatingOnceTheCapacityFits) {
             }
         }
     });
-    const ref_ptr<vyrData::Buffer> items = new vyrData::Buffer("items", vyrData::getFormat<std::uint32_t>(), nullptr);
-    items->resize(30000, true);
-    kernel->addParameter(new ArrayParameter("items", items->getFormat(), Parameter::READ, items.get()));
+    addItems(kernel, 30000);
     kernel->addParameter(m_target);
     const test::RunWith hooks(kernel.get(), result.get());
 
