@@ -130,10 +130,6 @@ std::size_t GlobalResult::calculateIncreasedCapacity(std::size_t current, std::s
 }
 
 void GlobalResult::chooseCapacity(std::size_t size, std::size_t capacity) {
-    // A run that failed has left its blocks where they were. They are dropped, and the rows from before it stay.
-    if (!m_retiredAllocators.empty())
-        commitOverflows(false);
-
     const double hint = m_countHint && m_countHint->isValid() ? static_cast<double>(m_countHint->get()) : 0;
     m_average = std::max({m_average * AVERAGE_WEIGHT + hint * (1 - AVERAGE_WEIGHT), hint, static_cast<double>(size)});
     m_capacity = std::max(roundUp(static_cast<std::size_t>(m_average)), capacity);
@@ -144,9 +140,17 @@ void GlobalResult::growCapacity(std::size_t overflow) {
 }
 
 void GlobalResult::beginRun(std::size_t first, std::span<void* const> targets) {
+    // A run that failed has left its blocks where they were. They are dropped, and the rows from before it stay.
+    if (!m_retiredAllocators.empty())
+        commitOverflows(false);
     m_startIndex = first;
     m_embeddedAllocator.init({first, std::max(first, m_capacity)});
     m_embeddedAllocator.setTargets(targets);
+}
+
+void GlobalResult::beginRunWithoutRoom() {
+    m_capacity = 0;
+    beginRun(0, {});
 }
 
 void GlobalResult::retire(std::span<void* const> targets) {
@@ -192,11 +196,15 @@ vyrData::CpuBuffer* GlobalResultBuffer::getCpuBuffer() const {
     return dynamic_cast<vyrData::CpuBuffer*>(m_parameter->getDeviceBuffer());
 }
 
+std::string GlobalResultBuffer::describeMissingBuffer() const {
+    return getName().str() + ": the parameter '" + m_parameter->getName().str() + "' has no buffer on the CPU";
+}
+
 void GlobalResultBuffer::prepare() {
     vyrData::Buffer* buffer = m_parameter->getBuffer();
-    if (!buffer) {
-        VYR_ERROR() << getName() << ": the parameter '" << m_parameter->getName() << "' has no buffer";
-        return beginRun(0, {});
+    if (!buffer || !getCpuBuffer()) {
+        VYR_ERROR() << describeMissingBuffer();
+        return beginRunWithoutRoom();
     }
     chooseCapacity(buffer->size(), buffer->capacity());
     const std::size_t first = overwrites() ? 0 : buffer->size();
@@ -204,19 +212,18 @@ void GlobalResultBuffer::prepare() {
     buffer->presize(getCapacity(), first, device);
     if (m_parameter->isValid())
         m_parameter->synchronizeArray();
-    vyrData::CpuBuffer* cpu = getCpuBuffer();
-    beginRun(first, std::array{cpu ? cpu->ptr() : nullptr});
+    beginRun(first, std::array{getCpuBuffer()->ptr()});
 }
 
 void GlobalResultBuffer::handleOverflow(std::size_t overflow, VectorPOD<OverflowBuffer>& buffers) {
-    growCapacity(overflow);
     vyrData::CpuBuffer* cpu = getCpuBuffer();
-    if (cpu) {
-        // The jobs are writing this run's rows into the old storage, so only the earlier ones may be read now.
-        cpu->resize(std::min(cpu->size(), getStartIndex()), false);
-        buffers.push_back({cpu, cpu->kernelOverflowReallocation(getCapacity())});
-    }
-    retire(std::array{cpu ? cpu->ptr() : nullptr});
+    if (!cpu)
+        throw std::runtime_error(describeMissingBuffer());
+    growCapacity(overflow);
+    // The jobs are writing this run's rows into the old storage, so only the earlier ones may be read now.
+    cpu->resize(std::min(cpu->size(), getStartIndex()), false);
+    buffers.push_back({cpu, cpu->kernelOverflowReallocation(getCapacity())});
+    retire(std::array{cpu->ptr()});
 }
 
 void GlobalResultBuffer::commit() {
@@ -243,7 +250,7 @@ void GlobalResultStorage::prepare() {
     vyrData::EntityStorage* storage = getStorage();
     if (!storage) {
         VYR_ERROR() << getName() << ": there is no storage";
-        return beginRun(0, {});
+        return beginRunWithoutRoom();
     }
     chooseCapacity(storage->size(), storage->capacity());
     const std::size_t first = overwrites() ? 0 : storage->size();
@@ -281,6 +288,8 @@ const VectorPOD<void*>& GlobalResultStorage::currentTargets() {
 }
 
 void GlobalResultStorage::handleOverflow(std::size_t overflow, VectorPOD<OverflowBuffer>& buffers) {
+    if (!getStorage())
+        throw std::runtime_error(getName().str() + ": there is no storage");
     growCapacity(overflow);
     for (ArrayParameter* parameter : m_locatedParameters) {
         vyrData::CpuBuffer* cpu = parameter->getBuffer()->getCpuBuffer();

@@ -6,6 +6,7 @@
 #include <vyrData/format/TypeOf.h>
 
 #include "support/Descriptions.h"
+#include "support/LogCapture.h"
 #include "support/Scheduling.h"
 #include "vyr/task/RunWith.h"
 
@@ -165,6 +166,25 @@ TEST_F(GlobalResultTest, DropsTheElementsOfARunThatWasNotCommitted) {
     EXPECT_EQ(append(*result, {3}), 0U);
     result->commit();
     EXPECT_EQ(results(), std::vector<std::uint32_t>({42, 2, 3}));
+}
+
+// Without a buffer a run has no room, and the jobs that ask for some are refused, even once Errors do not throw.
+TEST_F(GlobalResultTest, WithoutABufferRefusesTheJobs) {
+    const ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, m_target, m_hint, false, false);
+    result->prepare();
+    EXPECT_EQ(append(*result, {1}), 0U);
+    result->commit();
+
+    m_target->unbind();
+    const test::ErrorsDoNotThrow quiet;
+    test::LogCapture log;
+    result->prepare();
+    EXPECT_THAT(log.take(), testing::HasSubstr("GlobalResult(): the parameter 'results' has no buffer"));
+    Allocator* allocator = result->getActiveAllocator();
+    EXPECT_EQ(allocator->range(), IndexRange(0, 0));
+    const std::string refused = "GlobalResult(): the parameter 'results' has no buffer on the CPU";
+    EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), refused);
+    EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), "GlobalResult(): Could not grow");
 }
 
 // The copy that grew is kept until the next run drops its old storage, also when its buffer has gone.
