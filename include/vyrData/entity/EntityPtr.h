@@ -41,7 +41,8 @@ public:
     /// The storage's entity; null without a storage.
     [[nodiscard]] EntityModel* getType() const;
 
-    /// The present row, which it also remembers. Without a storage, the row it remembers.
+    /// The present row, which it also remembers. Without a storage, the row it remembers; INVALID for an id beyond the
+    /// storage's.
     std::size_t calculateIndex() const;
 
     [[nodiscard]] bool isValid() const { return m_storage != nullptr; }

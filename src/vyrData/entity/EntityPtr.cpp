@@ -59,9 +59,11 @@ EntityModel* EntityPtr::getType() const {
     return m_storage ? m_storage->getEntity() : nullptr;
 }
 
+// An id that the storage never handed out has no row.
 std::size_t EntityPtr::calculateIndex() const {
     if (m_storage)
-        m_index = static_cast<std::uint32_t>(m_storage->idToIndex(m_id));
+        m_index = m_id < m_storage->getInstanceTable().size() ? static_cast<std::uint32_t>(m_storage->idToIndex(m_id))
+                                                              : INVALID;
     return m_index;
 }
 
@@ -100,6 +102,10 @@ void EntityPtr::print(std::ostream& stream) const {
     const std::size_t row = calculateIndex();
     stream << "--== EntityInstance: " << m_storage->getEntity()->getName() << " (storage: " << m_storage
            << ", id: " << m_id << ", index: " << row << ") ==--\n";
+    if (row == INVALID) {
+        stream << "--== END ==--\n";
+        return;
+    }
     for (Attribute* attribute : m_storage->getEntity()->getAttributes()) {
         stream << "  * " << attribute->getName() << " (" << attribute->getType()->getName() << "): ";
         if (dynamic_cast<const SharedAttribute*>(attribute)) {
