@@ -121,7 +121,8 @@ public:
     /// Rows [size(), size() + n). More than 1000 make room for exactly as many, at once.
     EntityRange createInstances(std::size_t n);
 
-    /// Moves the last row into its place. An id that is not live is an Error, and changes nothing.
+    /// Moves the last row into its place. An id that is not live, or a pointer into another storage, is an Error, and
+    /// changes nothing.
     void destroyInstance(std::size_t id);
     void destroyInstance(const EntityPtr& pointer);
 
@@ -207,6 +208,7 @@ private:
     void forEachColumn(Visit visit);
 
     [[nodiscard]] bool isLive(std::size_t id) const;
+    [[nodiscard]] bool refuseOtherEntity(const EntityStorage* target) const;
     void refuseArrays() const;
     void reportDead(std::size_t id) const;
 

@@ -384,6 +384,8 @@ void EntityStorage::reportDead(std::size_t id) const {
 }
 
 void EntityStorage::destroyInstance(const EntityPtr& pointer) {
+    if (pointer.getStorage() != this)
+        return reportDead(pointer.getId());
     destroyInstance(pointer.getId());
 }
 
@@ -507,12 +509,17 @@ void EntityStorage::forEachColumn(Visit visit) {
 
 // Copying
 
+bool EntityStorage::refuseOtherEntity(const EntityStorage* target) const {
+    if (target->m_entity == m_entity)
+        return false;
+    VYR_ERROR() << getPath() << ": Can not copy an instance into " << target->getPath()
+                << ", a storage of another entity";
+    return true;
+}
+
 EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target, std::size_t targetId) {
-    if (target->m_entity != m_entity) {
-        VYR_ERROR() << getPath() << ": Can not copy an instance into " << target->getPath()
-                    << ", a storage of another entity";
+    if (refuseOtherEntity(target))
         return {};
-    }
     refuseArrays();
     if (!isLive(id) || !target->isLive(targetId)) {
         VYR_ERROR() << getPath() << ": Can not copy instance " << id << " into instance " << targetId << " of "
@@ -545,6 +552,8 @@ void EntityStorage::refuseArrays() const {
 }
 
 EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target) {
+    if (refuseOtherEntity(target))
+        return {};
     refuseArrays();
     if (!isLive(id)) {
         VYR_ERROR() << getPath() << ": Can not copy instance " << id << ", which is not live";

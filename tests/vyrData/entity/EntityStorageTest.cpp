@@ -152,6 +152,7 @@ TEST_F(EntityStorageTest, RefusesToDestroyWhatIsNotLiveAndChangesNothing) {
     const std::function<void()> refusals[] = {
         [&] { storage->destroyInstance(5); },
         [&] { storage->destroyInstance(1000); },
+        [&] { storage->destroyInstance(other->getInstance(0)); },
         [&] { storage->destroyInstances(twice, 2); },
         [&] { storage->destroyInstances(foreign, 2); },
         [&] { storage->preDestroy(vyr::IndexRangeT<std::size_t>(2, 4)); },
@@ -242,6 +243,27 @@ TEST_F(EntityStorageTest, CopiesAndTransfersInstancesBetweenStorages) {
     EXPECT_EQ(static_cast<const vyr::VyrString*>(copy->getCpuBuffer(m_label)->ptr())[1],
               "the one that moves, with a long name");
     copy->verifyConsistency();
+}
+
+TEST_F(EntityStorageTest, RefusesToCopyIntoAStorageOfAnotherEntity) {
+    describe("world.Rock", "<Entity name='Rock'><Attribute.Scalar name='mass' type='Real'/></Entity>", "vyrEntity");
+    const ref_ptr<EntityStorage> rocks = new EntityStorage(getEntity(vyr::Path("world.Rock")), 4);
+    rocks->createInstance();
+    const ref_ptr<EntityStorage> bodies = makeStorage(4);
+    bodies->createInstance();
+    const std::function<void()> refusals[] = {
+        [&] { (void)bodies->copyInstance(0, rocks.get()); },
+        [&] { (void)bodies->copyInstance(0, rocks.get(), 0); },
+        [&] { (void)bodies->transferInstance(0, rocks.get()); },
+        [&] { rocks->copy(bodies.get()); },
+    };
+    for (const auto& refusal : refusals) {
+        EXPECT_THAT(failureOf(refusal), HasSubstr("another entity"));
+        vyr::test::ErrorsDoNotThrow quietly;
+        refusal();
+        EXPECT_EQ(rocks->size(), 1u);
+        EXPECT_EQ(bodies->size(), 1u);
+    }
 }
 
 TEST_F(EntityStorageTest, KeepsAColumnInStepWhoseNewestCopyIsOnAnotherDevice) {
