@@ -74,7 +74,8 @@ public:
     /// A view of the column "instance", row 0 onwards.
     [[nodiscard]] Array<EntityPtr> getInstances() const;
 
-    /// The attribute's column, made on first use; null for a shared attribute, and for a name that the entity lacks.
+    /// The attribute's column, made on first use; null for a shared attribute, and for an attribute or a name that the
+    /// entity lacks.
     Buffer* getBuffer(const Attribute* attribute);
     Buffer* getBuffer(const vyr::VyrString& name);
 
@@ -148,7 +149,8 @@ public:
     /// Into a new instance of the target, and destroys this one.
     EntityPtr transferInstance(std::size_t id, EntityStorage* target);
 
-    /// Takes the source's size and values, but keeps the ids of its own rows.
+    /// Takes the source's size and values, but keeps the ids of its own rows. An array attribute cannot be copied,
+    /// which throws.
     void copy(const EntityStorage* source);
 
     /// Ends the process when the instance table and the column "instance" disagree.
@@ -208,6 +210,7 @@ private:
     void forEachColumn(Visit visit);
 
     [[nodiscard]] bool isLive(std::size_t id) const;
+    [[nodiscard]] bool isOfEntity(const Attribute* attribute) const;
     [[nodiscard]] bool refuseOtherEntity(const EntityStorage* target) const;
     void refuseArrays() const;
     void reportDead(std::size_t id) const;

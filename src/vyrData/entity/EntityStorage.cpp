@@ -576,6 +576,7 @@ void EntityStorage::copy(const EntityStorage* source) {
         VYR_ERROR() << getPath() << ": Can not copy " << source->getPath() << ", a storage of another entity";
         return;
     }
+    source->refuseArrays();
     if (source->m_size != m_size) {
         m_initNewInstances = false;
         m_isExplicitResize = true;
@@ -601,8 +602,14 @@ void EntityStorage::copy(const EntityStorage* source) {
 
 // Columns
 
+// A column is found at its attribute's id, so an attribute of another entity must not make one.
+bool EntityStorage::isOfEntity(const Attribute* attribute) const {
+    const vyr::Vector<Attribute*>& attributes = m_entity->getAttributes();
+    return attribute && attribute->getId() < attributes.size() && attributes[attribute->getId()] == attribute;
+}
+
 Buffer* EntityStorage::getBuffer(const Attribute* attribute) {
-    if (!attribute || dynamic_cast<const SharedAttribute*>(attribute))
+    if (!isOfEntity(attribute) || dynamic_cast<const SharedAttribute*>(attribute))
         return nullptr;
     if (const auto found = m_buffers.find(attribute); found != m_buffers.end())
         return found->value.get();
@@ -677,7 +684,7 @@ bool EntityStorage::hasBuffer(const VyrString& name, vyr::Device* device) const 
 }
 
 CpuBuffer* EntityStorage::getCpuBuffer(const Attribute* attribute) const {
-    return attribute ? getCpuBuffer(attribute->getId()) : nullptr;
+    return isOfEntity(attribute) ? getCpuBuffer(attribute->getId()) : nullptr;
 }
 
 CpuBuffer* EntityStorage::getCpuBuffer(std::size_t id) const {

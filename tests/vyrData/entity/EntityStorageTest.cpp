@@ -245,12 +245,22 @@ TEST_F(EntityStorageTest, CopiesAndTransfersInstancesBetweenStorages) {
     copy->verifyConsistency();
 }
 
-TEST_F(EntityStorageTest, RefusesToCopyIntoAStorageOfAnotherEntity) {
+TEST_F(EntityStorageTest, RefusesWhatBelongsToAnotherEntity) {
     describe("world.Rock", "<Entity name='Rock'><Attribute.Scalar name='mass' type='Real'/></Entity>", "vyrEntity");
     const ref_ptr<EntityStorage> rocks = new EntityStorage(getEntity(vyr::Path("world.Rock")), 4);
     rocks->createInstance();
     const ref_ptr<EntityStorage> bodies = makeStorage(4);
     bodies->createInstance();
+
+    // The rock's mass has the id of the body's.
+    const Attribute* rockMass = rocks->getEntity()->getAttribute("mass");
+    ASSERT_EQ(rockMass->getId(), m_mass->getId());
+    CpuBuffer* masses = bodies->getCpuBuffer(m_mass);
+    EXPECT_EQ(bodies->getBuffer(rockMass), nullptr);
+    EXPECT_EQ(bodies->getBuffer(rockMass, vyr::CpuDevice::instance()), nullptr);
+    EXPECT_EQ(bodies->getCpuBuffer(rockMass), nullptr);
+    EXPECT_EQ(bodies->getCpuBuffer(m_mass), masses);
+    EXPECT_EQ(bodies->getBuffers().size(), m_body->getAttributes().size() - 1);
     const std::function<void()> refusals[] = {
         [&] { (void)bodies->copyInstance(0, rocks.get()); },
         [&] { (void)bodies->copyInstance(0, rocks.get(), 0); },
