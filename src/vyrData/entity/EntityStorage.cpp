@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -844,9 +845,14 @@ void EntityStorage::configure(TiXmlElement* element) {
             addObject(AbstractValue::load(child, nullptr));
         }
     }
-    int room = 0;
-    if (element->QueryIntAttribute("capacity", &room) == TIXML_SUCCESS && room > 0)
-        reserve(static_cast<std::size_t>(room));
+    if (const char* text = element->Attribute("capacity")) {
+        std::size_t room = 0;
+        const char* end = text + std::strlen(text);
+        const auto [rest, error] = std::from_chars(text, end, room);
+        if (error != std::errc() || rest != end)
+            VYR_XML_ERROR(element, "%s: The capacity '%s' is not a count", getPath().c_str(), text);
+        reserve(room);
+    }
     if (const char* count = element->Attribute("numElements"))
         m_numElements->setExpression(count);
 }

@@ -331,6 +331,12 @@ TEST_F(EntityStorageTest, IsDeclaredInADescription) {
                 HasSubstr("Must specify an entity for the storage"));
     EXPECT_THAT(failureOf([&] { loadChildren("<Storage proxy='@x'/>"); }),
                 HasSubstr("Must specify a name for the storage"));
+    for (const char* capacity : {"-5", "lots", "12 rows", ""}) {
+        EXPECT_THAT(failureOf([&] {
+                        loadChildren(vyr::VyrString::format("<Storage entity='world.Body' capacity='%s'/>", capacity));
+                    }),
+                    HasSubstr(vyr::VyrString::format("The capacity '%s' is not a count", capacity)));
+    }
 }
 
 TEST_F(EntityStorageTest, ABareStorageHasNoEntityAndNoRows) {
