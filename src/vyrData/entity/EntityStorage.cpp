@@ -858,11 +858,17 @@ void EntityStorage::configure(TiXmlElement* element) {
 }
 
 void EntityStorage::save(TiXmlElement* parent) const {
+    // The folder lies in the current one, whatever the description named the storage.
+    const std::string& folder = getName().str();
+    if (folder.empty() || folder == "." || folder == ".." || folder.find('/') != std::string::npos) {
+        VYR_ERROR() << getPath() << ": Can not save a storage into the folder '" << folder << "'";
+        return;
+    }
     auto* element = new TiXmlElement("storage");
     element->SetAttribute("type", m_entity->getName().c_str());
     element->SetAttribute("capacity", static_cast<int>(capacity()));
     parent->LinkEndChild(element);
-    vyrIO::FileSystem::mkdir(getName().str());
+    vyrIO::FileSystem::mkdir(folder);
 }
 
 namespace storage {

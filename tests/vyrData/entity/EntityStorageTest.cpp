@@ -382,6 +382,19 @@ TEST_F(EntityStorageTest, SavesItsEntityAndCapacityButNoRows) {
     EXPECT_STREQ(saved->Attribute("capacity"), "10");
     EXPECT_EQ(saved->FirstChild(), nullptr);
     EXPECT_TRUE(vyrIO::FileSystem::exists(folder + "/Body"));
+
+    // A name from a description makes no folder elsewhere.
+    std::filesystem::create_directory(folder + "/inner");
+    std::filesystem::current_path(folder + "/inner");
+    for (const char* name : {"../outside", "..", "a/b"}) {
+        storage->setName(name);
+        vyr::TiXmlElement refused("parent");
+        EXPECT_THAT(failureOf([&] { storage->save(&refused); }), HasSubstr("Can not save a storage into the folder"));
+        EXPECT_EQ(refused.FirstChild(), nullptr);
+    }
+    std::filesystem::current_path(current);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/outside"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/inner/a"));
 }
 
 } // namespace
