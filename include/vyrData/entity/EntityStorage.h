@@ -162,7 +162,8 @@ public:
     void print(std::ostream& stream) const;
     void print() const;
 
-    /// Appends an element "storage" with its entity and capacity, and makes a folder of its name. It writes no rows.
+    /// Appends an element "storage" with its entity and capacity, and makes a folder of its name in the current one;
+    /// a name that would lead elsewhere is an Error. It writes no rows.
     void save(vyr::TiXmlElement* parent) const override;
 
     /// "name.attribute" leads to the attribute's column.
