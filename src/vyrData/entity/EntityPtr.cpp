@@ -89,9 +89,12 @@ EntityPtr EntityPtr::copy(EntityStorage* target, std::size_t targetId) const {
     return refuseNull("copy") ? EntityPtr() : m_storage->copyInstance(m_id, target, targetId);
 }
 
+// A refused transfer leaves the pointer naming the instance where it still is.
 void EntityPtr::transfer(EntityStorage* target) {
-    if (!refuseNull("transfer"))
-        *this = m_storage->transferInstance(m_id, target);
+    if (refuseNull("transfer"))
+        return;
+    if (const EntityPtr moved = m_storage->transferInstance(m_id, target))
+        *this = moved;
 }
 
 void EntityPtr::print(std::ostream& stream) const {

@@ -265,6 +265,11 @@ TEST_F(EntityStorageTest, RefusesWhatBelongsToAnotherEntity) {
         [&] { (void)bodies->copyInstance(0, rocks.get()); },
         [&] { (void)bodies->copyInstance(0, rocks.get(), 0); },
         [&] { (void)bodies->transferInstance(0, rocks.get()); },
+        [&] {
+            EntityPtr body = bodies->getInstance(0);
+            body.transfer(rocks.get());
+            EXPECT_EQ(body, bodies->getInstance(0));
+        },
         [&] { rocks->copy(bodies.get()); },
     };
     for (const auto& refusal : refusals) {
