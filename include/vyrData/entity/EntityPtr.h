@@ -61,7 +61,7 @@ public:
     EntityPtr copy(EntityStorage* target) const;
     EntityPtr copy(EntityStorage* target, std::size_t targetId) const;
 
-    /// Moves the instance into the target, and names it there from then on.
+    /// Moves the instance into the target, and names it there from then on; a refused move leaves it as it was.
     void transfer(EntityStorage* target);
 
     /// Writes the instance's values, one attribute a line.
