@@ -41,7 +41,8 @@ public:
     /// The storage's entity; null without a storage.
     [[nodiscard]] EntityModel* getType() const;
 
-    /// The present row, which it also remembers. Without a storage, the row it remembers.
+    /// The present row, which it also remembers. Without a storage, the row it remembers; INVALID for an id beyond the
+    /// storage's.
     std::size_t calculateIndex() const;
 
     [[nodiscard]] bool isValid() const { return m_storage != nullptr; }
@@ -60,7 +61,7 @@ public:
     EntityPtr copy(EntityStorage* target) const;
     EntityPtr copy(EntityStorage* target, std::size_t targetId) const;
 
-    /// Moves the instance into the target, and names it there from then on.
+    /// Moves the instance into the target, and names it there from then on; a refused move leaves it as it was.
     void transfer(EntityStorage* target);
 
     /// Writes the instance's values, one attribute a line.

@@ -59,9 +59,11 @@ EntityModel* EntityPtr::getType() const {
     return m_storage ? m_storage->getEntity() : nullptr;
 }
 
+// An id that the storage never handed out has no row.
 std::size_t EntityPtr::calculateIndex() const {
     if (m_storage)
-        m_index = static_cast<std::uint32_t>(m_storage->idToIndex(m_id));
+        m_index = m_id < m_storage->getInstanceTable().size() ? static_cast<std::uint32_t>(m_storage->idToIndex(m_id))
+                                                              : INVALID;
     return m_index;
 }
 
@@ -87,9 +89,12 @@ EntityPtr EntityPtr::copy(EntityStorage* target, std::size_t targetId) const {
     return refuseNull("copy") ? EntityPtr() : m_storage->copyInstance(m_id, target, targetId);
 }
 
+// A refused transfer leaves the pointer naming the instance where it still is.
 void EntityPtr::transfer(EntityStorage* target) {
-    if (!refuseNull("transfer"))
-        *this = m_storage->transferInstance(m_id, target);
+    if (refuseNull("transfer"))
+        return;
+    if (const EntityPtr moved = m_storage->transferInstance(m_id, target))
+        *this = moved;
 }
 
 void EntityPtr::print(std::ostream& stream) const {
@@ -100,6 +105,10 @@ void EntityPtr::print(std::ostream& stream) const {
     const std::size_t row = calculateIndex();
     stream << "--== EntityInstance: " << m_storage->getEntity()->getName() << " (storage: " << m_storage
            << ", id: " << m_id << ", index: " << row << ") ==--\n";
+    if (row == INVALID) {
+        stream << "--== END ==--\n";
+        return;
+    }
     for (Attribute* attribute : m_storage->getEntity()->getAttributes()) {
         stream << "  * " << attribute->getName() << " (" << attribute->getType()->getName() << "): ";
         if (dynamic_cast<const SharedAttribute*>(attribute)) {

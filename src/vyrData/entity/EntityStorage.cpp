@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -384,6 +385,8 @@ void EntityStorage::reportDead(std::size_t id) const {
 }
 
 void EntityStorage::destroyInstance(const EntityPtr& pointer) {
+    if (pointer.getStorage() != this)
+        return reportDead(pointer.getId());
     destroyInstance(pointer.getId());
 }
 
@@ -507,12 +510,17 @@ void EntityStorage::forEachColumn(Visit visit) {
 
 // Copying
 
+bool EntityStorage::refuseOtherEntity(const EntityStorage* target) const {
+    if (target->m_entity == m_entity)
+        return false;
+    VYR_ERROR() << getPath() << ": Can not copy an instance into " << target->getPath()
+                << ", a storage of another entity";
+    return true;
+}
+
 EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target, std::size_t targetId) {
-    if (target->m_entity != m_entity) {
-        VYR_ERROR() << getPath() << ": Can not copy an instance into " << target->getPath()
-                    << ", a storage of another entity";
+    if (refuseOtherEntity(target))
         return {};
-    }
     refuseArrays();
     if (!isLive(id) || !target->isLive(targetId)) {
         VYR_ERROR() << getPath() << ": Can not copy instance " << id << " into instance " << targetId << " of "
@@ -545,6 +553,8 @@ void EntityStorage::refuseArrays() const {
 }
 
 EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target) {
+    if (refuseOtherEntity(target))
+        return {};
     refuseArrays();
     if (!isLive(id)) {
         VYR_ERROR() << getPath() << ": Can not copy instance " << id << ", which is not live";
@@ -567,6 +577,7 @@ void EntityStorage::copy(const EntityStorage* source) {
         VYR_ERROR() << getPath() << ": Can not copy " << source->getPath() << ", a storage of another entity";
         return;
     }
+    source->refuseArrays();
     if (source->m_size != m_size) {
         m_initNewInstances = false;
         m_isExplicitResize = true;
@@ -592,8 +603,14 @@ void EntityStorage::copy(const EntityStorage* source) {
 
 // Columns
 
+// A column is found at its attribute's id, so an attribute of another entity must not make one.
+bool EntityStorage::isOfEntity(const Attribute* attribute) const {
+    const vyr::Vector<Attribute*>& attributes = m_entity->getAttributes();
+    return attribute && attribute->getId() < attributes.size() && attributes[attribute->getId()] == attribute;
+}
+
 Buffer* EntityStorage::getBuffer(const Attribute* attribute) {
-    if (!attribute || dynamic_cast<const SharedAttribute*>(attribute))
+    if (!isOfEntity(attribute) || dynamic_cast<const SharedAttribute*>(attribute))
         return nullptr;
     if (const auto found = m_buffers.find(attribute); found != m_buffers.end())
         return found->value.get();
@@ -668,7 +685,7 @@ bool EntityStorage::hasBuffer(const VyrString& name, vyr::Device* device) const 
 }
 
 CpuBuffer* EntityStorage::getCpuBuffer(const Attribute* attribute) const {
-    return attribute ? getCpuBuffer(attribute->getId()) : nullptr;
+    return isOfEntity(attribute) ? getCpuBuffer(attribute->getId()) : nullptr;
 }
 
 CpuBuffer* EntityStorage::getCpuBuffer(std::size_t id) const {
@@ -828,19 +845,30 @@ void EntityStorage::configure(TiXmlElement* element) {
             addObject(AbstractValue::load(child, nullptr));
         }
     }
-    int room = 0;
-    if (element->QueryIntAttribute("capacity", &room) == TIXML_SUCCESS && room > 0)
-        reserve(static_cast<std::size_t>(room));
+    if (const char* text = element->Attribute("capacity")) {
+        std::size_t room = 0;
+        const char* end = text + std::strlen(text);
+        const auto [rest, error] = std::from_chars(text, end, room);
+        if (error != std::errc() || rest != end)
+            VYR_XML_ERROR(element, "%s: The capacity '%s' is not a count", getPath().c_str(), text);
+        reserve(room);
+    }
     if (const char* count = element->Attribute("numElements"))
         m_numElements->setExpression(count);
 }
 
 void EntityStorage::save(TiXmlElement* parent) const {
+    // The folder lies in the current one, whatever the description named the storage.
+    const std::string& folder = getName().str();
+    if (folder.empty() || folder == "." || folder == ".." || folder.find('/') != std::string::npos) {
+        VYR_ERROR() << getPath() << ": Can not save a storage into the folder '" << folder << "'";
+        return;
+    }
     auto* element = new TiXmlElement("storage");
     element->SetAttribute("type", m_entity->getName().c_str());
     element->SetAttribute("capacity", static_cast<int>(capacity()));
     parent->LinkEndChild(element);
-    vyrIO::FileSystem::mkdir(getName().str());
+    vyrIO::FileSystem::mkdir(folder);
 }
 
 namespace storage {
