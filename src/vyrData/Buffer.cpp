@@ -8,6 +8,7 @@
 
 #include "vyrData/StorageLink.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace vyrData {
@@ -217,7 +218,12 @@ void Buffer::reserveCallback(AbstractValue* value) {
         return;
     m_capacity = contentOf(value);
     if (m_sharedContainer) {
-        getCpuBuffer()->reserve(m_capacity);
+        // The rows to keep are the container's elements, however many the copy last committed.
+        CpuBuffer* cpu = getCpuBuffer();
+        const std::size_t size = cpu->size();
+        cpu->setSize(std::max(size, std::min(m_sharedContainer->size(), cpu->capacity())));
+        cpu->reserve(m_capacity);
+        cpu->setSize(size);
         shareContainerView();
     }
     if (hasCreatedCpuBuffers())

@@ -29,6 +29,10 @@ public:
     /// "Dispatch" runs the callback itself, and no range jobs are made.
     CpuKernel(const Name& name, const Callback& callback);
 
+    /// The kernel of the plug-in whose path is that of the element's file, or null. The element's "dispatch" may be
+    /// "serial".
+    [[nodiscard]] static CpuKernel* load(TiXmlElement* element, Device* device);
+
     /// Empty in the second form.
     [[nodiscard]] const RangeCallback& getRangeDispatch() const { return m_rangeCallback; }
 

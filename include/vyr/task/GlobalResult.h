@@ -71,7 +71,8 @@ public:
         void init(const IndexRange& range);
 
         /// The first index of a block of `count`. Throws GlobalResultOverflowException when the block does not fit, and
-        /// the result has grown by the time it does.
+        /// the result has grown by the time it does. When growing fails, the job that tried throws what failed, and
+        /// those that come later throw std::runtime_error.
         [[nodiscard]] std::size_t allocate(std::size_t count);
 
         [[nodiscard]] IndexRange range() const;
@@ -103,6 +104,7 @@ public:
         std::atomic<std::size_t> m_end;
         std::atomic<std::uint32_t> m_cursor; ///< 32 bits: a result holds at most 2^32 - 1 elements.
         Block m_gate;                        ///< Opens when the crossing job has grown the result.
+        bool m_hasFailedToGrow = false;      ///< Set before the gate opens, and read after it.
     };
 
     /// Named "GlobalResult(path)". The hint, which may be null, becomes a child. The flag `isFirst` is kept for the
@@ -141,6 +143,9 @@ protected:
     /// Has the embedded allocator hand out [first, capacity) into these storages.
     void beginRun(std::size_t first, std::span<void* const> targets);
 
+    /// For a run without a target: every job that asks for room is refused.
+    void beginRunWithoutRoom();
+
     /// Makes a new allocator the active one, over the rest of the grown capacity and into these storages.
     void retire(std::span<void* const> targets);
 
@@ -150,7 +155,9 @@ protected:
     [[nodiscard]] std::size_t getStartIndex() const { return m_startIndex; }
 
 private:
-    void commitOverflows();
+    /// Frees the storage that the retired allocators handed out, after bringing their blocks over unless the run is
+    /// dropped.
+    void commitOverflows(bool keepBlocks);
 
     Task* m_task;
     Value<std::uint64_t>* m_countHint;
@@ -172,7 +179,8 @@ public:
 
     [[nodiscard]] ArrayParameter* getParameter() const { return m_parameter.get(); }
 
-    /// An Error when the parameter has no buffer on the CPU. The run then has no room and no storage.
+    /// An Error when the parameter has no buffer on the CPU. The run then has no room, and the jobs that ask for some
+    /// throw.
     void prepare();
     void commit();
 
@@ -183,6 +191,7 @@ protected:
 
 private:
     [[nodiscard]] vyrData::CpuBuffer* getCpuBuffer() const;
+    [[nodiscard]] std::string describeMissingBuffer() const;
 
     const ref_ptr<ArrayParameter> m_parameter;
 };
@@ -202,7 +211,7 @@ public:
     /// The kernel's parameters that write the storage: the allocators' targets. Found by the first prepare().
     [[nodiscard]] const VectorPOD<ArrayParameter*>& getLocatedParameters() const { return m_locatedParameters; }
 
-    /// An Error without a storage. The run then has no room and no storage.
+    /// An Error without a storage. The run then has no room, and the jobs that ask for some throw.
     void prepare();
     void commit();
 

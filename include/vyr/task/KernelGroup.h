@@ -13,6 +13,9 @@ class VYR_EXPORT KernelGroup : public Task {
 public:
     explicit KernelGroup(const Name& name, Device* device = nullptr);
 
+    /// The loader of the tag "KernelGroup".
+    [[nodiscard]] static KernelGroup* load(TiXmlElement* element, Device* device);
+
 protected:
     ~KernelGroup() override;
 

@@ -12,6 +12,13 @@ class VYR_EXPORT LoopTask : public Task {
 public:
     explicit LoopTask(const Name& name = "Loop", Device* device = CpuDevice::instance());
 
+    /// The loader of the tag "Loop".
+    [[nodiscard]] static LoopTask* load(TiXmlElement* element, Device* device);
+
+    /// Also reads "numIterations", a number or a path to bind to.
+    void configure(TiXmlElement* element) override;
+    using Task::configure;
+
     /// 1 at first. A change during a run counts from the end of the iteration.
     [[nodiscard]] std::uint64_t getNumIterations() const { return m_numIterations.get(); }
 

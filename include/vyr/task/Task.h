@@ -4,6 +4,7 @@
 #include <vyr/parameter/ArrayParameter.h>
 #include <vyr/parameter/PointerParameter.h>
 #include <vyr/parameter/ScalarParameter.h>
+#include <vyr/parameter/UnresolvedParameter.h>
 #include <vyr/scheduler/Job.h>
 #include <vyr/value/Value.h>
 
@@ -38,6 +39,9 @@ class VYR_EXPORT Task : public Component {
 public:
     using TaskEvent = Event1<Task*>;
     using ParameterEvent = EventT<Callback2<Task*, Parameter*>>;
+
+    /// The parameters that a task description declares by name, which an implementation must have.
+    using DeclaredParameters = HashTable<VyrString, ref_ptr<UnresolvedParameter>>;
 
     [[nodiscard]] static Model* ClassModel();
 
@@ -80,6 +84,10 @@ public:
     /// among the tasks around it holds. Unlike the graph, this may be changed by a task that runs before it.
     void setEnable(bool enable) { m_enabled.set(enable); }
     [[nodiscard]] bool isEnabled() const { return m_isEnabled.load(std::memory_order_relaxed); }
+
+    /// The value behind setEnable(), which a description may bind to another.
+    [[nodiscard]] Val<bool>& getEnabledValue() { return m_enabled; }
+    [[nodiscard]] const Val<bool>& getEnabledValue() const { return m_enabled; }
 
     /// Pins the task and its subtasks to a thread. Null unpins them.
     void setTargetThread(Thread* thread);
@@ -130,7 +138,7 @@ public:
     void traverse(const Callback1<Task*>& callback, bool preOrder = true);
     using Component::traverse;
 
-    /// Gives the other task this one's links and its place in the tree, but not its parameters.
+    /// Gives the other task this one's links, its paths and its place in the tree, but not its parameters.
     void replace(Task* other);
 
     // Dependencies
@@ -147,6 +155,43 @@ public:
 
     /// The tasks that run directly after this one.
     [[nodiscard]] const VectorPOD<Task*>& getChildren() const { return m_children; }
+
+    // Paths, which each rebind looks up from the task outwards. One that finds nothing is tried again next time.
+
+    /// Has the object at the path start the task: a clock in every frame, a clock event or a key when it fires.
+    /// Any other object is kept, and starts nothing.
+    void addTriggerPath(const Path& path);
+
+    /// Makes the task at the path run after this one.
+    void addResolvePath(const Path& path);
+
+    /// Makes this task run after the one at the path.
+    void addDependency(const Path& path);
+
+    // These take several paths, separated by ";".
+    void addTriggerPaths(const VyrString& paths);
+    void addResolvePaths(const VyrString& paths);
+    void addDependencies(const VyrString& paths);
+
+    void rebind() override;
+
+    // Descriptions
+
+    /// Reads a task element: "name", "enable", "dispatch", "trigger", "resolve" and "depends"; then the parameters,
+    /// the values, buffers, storages and tables, the subtasks and the "dependency" links between subtasks.
+    void configure(TiXmlElement* element) override;
+    using Component::configure;
+
+    /// Whether the task has a parameter of the same name, kind and type for each one declared, and whatever else it
+    /// requires is at hand. Nothing declared always fits.
+    [[nodiscard]] bool matchParameters(const DeclaredParameters& declared) const;
+
+    /// The loader of the tag "Task".
+    [[nodiscard]] static Task* load(TiXmlElement* element, Device* device);
+
+    /// Asks the TaskManager for the task of a dotted path. Null, with a Debug message, when there is none.
+    [[nodiscard]] static Task* load(const VyrString& path, Device* device, const VyrString& implementation);
+    [[nodiscard]] static Task* load(const VyrString& path, const VyrString& implementation, Device* device);
 
     // Parameters
 
@@ -225,6 +270,10 @@ public:
     void setContext(Object* context) override;
 
 protected:
+    /// Detaches it from its triggers and forgets what its paths found.
+    void releaseTargets() override;
+    void stopHoldingOwners() override;
+
     using Timings = TaskTimings;
 
     ~Task() override;
@@ -271,10 +320,29 @@ private:
     /// What its jobs are taken up with.
     enum class Use : std::uint8_t { NONE, PART_OF_GRAPH, EXECUTED };
 
+    /// A path, and what it found last. Neither a trigger nor an object that encloses the task is kept alive by it.
+    struct PathBinding {
+        enum Kind : std::uint32_t { DEPENDENCY = 0, RESOLVE = 1, TRIGGER = 2 };
+
+        [[nodiscard]] Object* get() const { return held ? held.get() : enclosing.get(); }
+
+        Path path;
+        Kind kind;
+        ref_ptr<Object> held;
+        observer_ptr<Object> enclosing;
+    };
+
     template <typename T>
     [[nodiscard]] T* findChild(const Name& name, std::size_t index = 0) {
         return dynamic_cast<T*>(getObject(name, T::ClassModel(), index));
     }
+
+    void addPathBinding(const Path& path, PathBinding::Kind kind);
+    void resolve(PathBinding& binding);
+    void hold(PathBinding& binding, Object* object);
+    void movePathBindingsTo(Task* other);
+    void detachFromTriggers();
+    void readChildren(TiXmlElement* element);
 
     void registerWithStatistics();
     void registerSubtask(Task* subtask, std::size_t index);
@@ -328,6 +396,7 @@ private:
     VectorPOD<const Job*> m_jobStack; ///< For sumJobTimes(), kept for its memory.
     ParameterEvent m_addParameterEvent{"AddParameterEvent"};
     ParameterEvent m_removeParameterEvent{"RemoveParameterEvent"};
+    Vector<PathBinding> m_pathBindings;
     Val<bool> m_enabled{"enabled", true};
     const AbstractValue::UpdateCallback m_enableCallback = [this](AbstractValue*) {
         m_isEnabled.store(m_enabled.isValid() ? m_enabled.get() : isEnabled(), std::memory_order_relaxed);

@@ -1,6 +1,13 @@
+#include <vyr/object/XmlLoaderRegistrator.h>
 #include <vyr/task/LoopTask.h>
 
 namespace vyr {
+
+namespace {
+
+const XmlLoaderRegistrator s_loader("Loop", &LoopTask::load);
+
+} // namespace
 
 LoopTask::LoopTask(const Name& name, Device* device)
     : Task(name, device), m_loopJob([this] { iterate(); }, Job::DEFAULT_COST) {
@@ -13,6 +20,19 @@ LoopTask::LoopTask(const Name& name, Device* device)
 
 LoopTask::~LoopTask() {
     setJoinJob(getPostJob());
+}
+
+LoopTask* LoopTask::load(TiXmlElement* element, Device* device) {
+    const char* name = element->Attribute("name");
+    ref_ptr<LoopTask> loop = new LoopTask(name ? name : "", device);
+    loop->configure(element);
+    return loop.release();
+}
+
+void LoopTask::configure(TiXmlElement* element) {
+    Task::configure(element);
+    if (const char* count = element->Attribute("numIterations"))
+        m_numIterations.setExpression(count);
 }
 
 // "Dispatch" waits for one parent: in the first iteration that is "Pre", and after it the loop job.

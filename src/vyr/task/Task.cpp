@@ -67,6 +67,7 @@ Task::Task(const Name& name, const Callback& work, Device* device) : Component(n
 
 // Subtasks and parameters may be held elsewhere, and must not point back here.
 Task::~Task() {
+    detachFromTriggers();
     for (Parameter* parameter : m_parameters)
         parameter->setTask(nullptr, 0);
     for (auto subtask = m_subtasks.rbegin(); subtask != m_subtasks.rend(); ++subtask)
@@ -280,6 +281,7 @@ void Task::replace(Task* other) {
     for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
         addConnection(other, *child);
     removeAllConnections();
+    movePathBindingsTo(other);
 
     // The next subtask of a serial group is put after the last of the list, so the list keeps its order.
     if (Task* group = m_owner ? m_owner : getGroup()) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <mutex>
+#include <set>
 
 namespace vyr {
 namespace {
@@ -42,8 +43,15 @@ protected:
         return std::exchange(m_ranges, {});
     }
 
-    [[nodiscard]] bool eachItemVisitedOnce() const {
-        return std::all_of(m_visits.begin(), m_visits.end(), [](const std::atomic<int>& count) { return count == 1; });
+    [[nodiscard]] bool eachItemVisitedOnce() const { return firstItemsVisitedOnce(m_visits.size()); }
+
+    /// The others not at all.
+    [[nodiscard]] bool firstItemsVisitedOnce(std::size_t numItems) const {
+        for (std::size_t item = 0; item < m_visits.size(); ++item) {
+            if (m_visits[item] != (item < numItems ? 1 : 0))
+                return false;
+        }
+        return true;
     }
 
     std::mutex m_rangesLock;
@@ -121,6 +129,27 @@ TEST_F(KernelTest, WithoutWorkGoesStraightFromDispatchToPost) {
     EXPECT_TRUE(takeRanges().empty());
 }
 
+TEST_F(KernelTest, FollowsItsBufferFromRunToRun) {
+    useThreads(8);
+    const ref_ptr<CpuKernel> kernel = recorder(200000);
+    auto* items = dynamic_cast<ArrayParameter*>(kernel->getParameters()[0].get());
+    const ref_ptr<vyrData::Buffer> own = items->getBuffer();
+    const ref_ptr<vyrData::Buffer> other = column("other", 70000)->getBuffer();
+    const std::pair<vyrData::Buffer*, std::size_t> runs[] = {
+        {own, 300}, {own, 150000}, {own, 17}, {other, 70000}, {own, 199999}};
+    for (const auto& [buffer, numItems] : runs) {
+        SCOPED_TRACE(testing::Message() << numItems << " items");
+        if (buffer == own)
+            own->resize(numItems, true);
+        items->bind(buffer);
+        for (std::atomic<int>& count : m_visits)
+            count = 0;
+        kernel->execute();
+        EXPECT_EQ(takeRanges().size(), kernel->getLastNumJobs());
+        EXPECT_TRUE(firstItemsVisitedOnce(numItems));
+    }
+}
+
 TEST_F(KernelTest, WithSerialDispatchMakesOneRangeOfAllItems) {
     useThreads(4);
     const ref_ptr<CpuKernel> kernel = recorder(100000);
@@ -129,6 +158,21 @@ TEST_F(KernelTest, WithSerialDispatchMakesOneRangeOfAllItems) {
     EXPECT_THAT(takeRanges(), ElementsAre(IndexRange(0, 100000)));
     EXPECT_EQ(kernel->getLastNumJobs(), 1U);
     EXPECT_TRUE(eachItemVisitedOnce());
+}
+
+TEST_F(KernelTest, PinsItsRangeJobsToItsThread) {
+    useThreads(4);
+    std::mutex lock;
+    std::set<Thread*> threads;
+    const ref_ptr<CpuKernel> kernel = new CpuKernel("pinned", [&](IndexRange) {
+        const std::lock_guard guard(lock);
+        threads.insert(Thread::getCurrentThread());
+    });
+    kernel->addParameter(column("items", 10000));
+    kernel->setTargetThread(Thread::getThread(2));
+    kernel->execute();
+    EXPECT_EQ(kernel->getLastNumJobs(), 16U);
+    EXPECT_THAT(threads, ElementsAre(Thread::getThread(2)));
 }
 
 TEST_F(KernelTest, SplitsTheFirstArrayParameterThatItHas) {
