@@ -193,7 +193,6 @@ void Buffer::resizeCallback(AbstractValue* value) {
     m_size = contentOf(value);
     if (m_size > m_capacity)
         setCapacity(static_cast<std::size_t>(static_cast<double>(m_size) * GROWTH_FACTOR));
-    m_updateEvent.trigger(this);
     if (m_sharedContainer)
         shareContainerView();
     if (!m_explicitInitialize)
@@ -210,6 +209,8 @@ void Buffer::resizeCallback(AbstractValue* value) {
     if (m_size < old)
         m_minSize = std::min(m_minSize, m_size);
     ++m_revision;
+    // Only now, so that a listener that updates a copy finds the new size and revision.
+    m_updateEvent.trigger(this);
 }
 
 void Buffer::reserveCallback(AbstractValue* value) {
