@@ -154,5 +154,30 @@ TEST_F(FunctionValues, KeepAColumnOfSeveralElementsForEachInstanceAsLongAsItsSto
     EXPECT_EQ(rows(), Rows(15, 5));
 }
 
+using Initializers = test::TaskPluginTest;
+
+TEST_F(Initializers, RunOnceAfterTheOtherChildrenAndLeave) {
+    const auto scene = loadChildren(R"(
+        <Init source='Math.Mul'>
+            <Parameter.Scalar instance='arg1' bind='@a'/>
+            <Parameter.Scalar instance='arg2' bind='@b'/>
+            <Parameter.Scalar instance='result' bind='@product'/>
+        </Init>
+        <Value name='a' type='UInt' value='6'/>
+        <Value name='b' type='UInt' value='7'/>
+        <Value name='product' type='UInt' value='0'/>)");
+    EXPECT_EQ(dynamic_cast<AbstractValue&>(*scene->getResource("product")).get<std::uint64_t>(), 42u);
+    EXPECT_EQ(scene->getObjects().size(), 3u);
+    for (const Object* child : scene->getObjects())
+        EXPECT_EQ(dynamic_cast<const Task*>(child), nullptr) << child->getName();
+}
+
+TEST_F(Initializers, AreOneAtMost) {
+    const std::string failure =
+        failureOf([&] { const auto scene = loadChildren("<Init name='first'/>\n<Init name='second'/>"); });
+    EXPECT_THAT(failure, HasSubstr("Only one initializer plz!"));
+    EXPECT_THAT(failure, HasSubstr("at row 1\n")) << "the component's own element";
+}
+
 } // namespace
 } // namespace vyr
