@@ -97,7 +97,7 @@ public:
     [[nodiscard]] bool resolve();
 
     /// Runs the job and all that it makes ready on the calling thread, depth first. The first exception is thrown on
-    /// when they are through.
+    /// when they are through. The job of a subtask runs without the rest of its group, which it leaves as it was.
     void execute();
 
     /// Runs the job, and appends the children that it makes ready. Should it throw, they are appended all the same, and

@@ -122,7 +122,9 @@ void Job::execute() {
         Job* job = stack.back();
         stack.pop_back();
         const auto numWaiting = std::ssize(stack);
-        const std::exception_ptr failure = runner.run(*job, nullptr, [&stack](Job* child) { stack.push_back(child); });
+        const std::exception_ptr failure = runner.run(
+            *job, nullptr, [&stack](Job* child) { stack.push_back(child); },
+            [this](const Job& child) { return JobRunner::reachesOutside(m_task, child); });
         std::reverse(stack.begin() + numWaiting, stack.end());
         if (!firstFailure)
             firstFailure = failure;

@@ -83,6 +83,14 @@ bool JobRunner::belongsTo(const Task& task) const {
     return (m_task && m_task->isPartOf(&task)) || (m_frame && m_frame->task == &task);
 }
 
+bool JobRunner::reachesOutside(const Task* started, const Job& child) {
+    const Task* group = started ? started->m_owner : nullptr;
+    while (group && group->m_owner)
+        group = group->m_owner;
+    const Task* other = child.getTask();
+    return !group || !other || !other->isPartOf(group) || other->isPartOf(started);
+}
+
 bool JobRunner::isInside(const Task& task) const {
     const JobRunner* runner = this;
     while (runner && !runner->belongsTo(task))

@@ -20,9 +20,11 @@ public:
     /// Runs the job as a part of the frame, which may be null, and hands `onReady` each child that it makes ready.
     /// Those must not be shown to another thread before this returns.
     ///
-    /// A frame keeps the exception of its job. Without one, the exception is returned.
-    template <typename OnReady>
-    [[nodiscard]] std::exception_ptr run(Job& job, TaskFrame* frame, OnReady onReady) {
+    /// A frame keeps the exception of its job. Without one, the exception is returned. A child that `reaches` refuses
+    /// is not counted.
+    template <typename OnReady, typename Reaches = bool (*)(const Job&)>
+    [[nodiscard]] std::exception_ptr run(
+        Job& job, TaskFrame* frame, OnReady onReady, Reaches reaches = [](const Job&) { return true; }) {
         if (frame != m_frame)
             settle();
         m_frame = frame;
@@ -39,7 +41,7 @@ public:
         // Once the last child has been counted, the job may be running again or be gone. The loop does not look back.
         std::size_t numReady = 0;
         for (Job* child : job.m_children) {
-            if (frame && !frame->reaches(*child))
+            if ((frame && !frame->reaches(*child)) || !reaches(*child))
                 continue;
             if (marks != 0)
                 child = passOn(passage, *child);
@@ -61,6 +63,10 @@ public:
         if (m_numFinished > 0)
             m_frame->finishJobs(std::exchange(m_numFinished, 0));
     }
+
+    /// Whether a job that is run outside any execution, starting at a job of this task, counts for the child. One of a
+    /// group around the task does not, as that group is not running.
+    [[nodiscard]] static bool reachesOutside(const Task* started, const Job& child);
 
     /// The ticks spent in callbacks since the last call.
     [[nodiscard]] std::uint64_t takeCallbackTicks() { return std::exchange(m_callbackTicks, 0); }

@@ -2,6 +2,7 @@
 #include <vyr/device/CpuDevice.h>
 #include <vyr/task/KernelGroup.h>
 #include <vyr/task/LoopTask.h>
+#include <vyr/task/ProxyTask.h>
 #include <vyrIO/input/Input.h>
 
 #include "TaskPlugins.h"
@@ -31,13 +32,17 @@ TEST_F(TaskDescriptions, ReadTheirAttributes) {
         <Task name='off' enable='false'/>
         <Task name='bound' enable='@on'/>
         <Task name='parallel' dispatch='parallel'/>
-        <Task name='serial' dispatch='serial'/>)");
+        <Task name='serial' dispatch='serial'/>
+        <Task name='standIn' proxy='@serial'/>)");
     EXPECT_FALSE(taskAt(scene, "off")->isEnabled());
     EXPECT_FALSE(taskAt(scene, "bound")->isEnabled());
     dynamic_cast<AbstractValue&>(*scene->getResource("on")).setExpression("true");
     EXPECT_TRUE(taskAt(scene, "bound")->isEnabled());
     EXPECT_TRUE(taskAt(scene, "parallel")->hasParallelDispatch());
     EXPECT_FALSE(taskAt(scene, "serial")->hasParallelDispatch());
+    auto* proxy = dynamic_cast<ProxyTask*>(scene->getObject("standIn"));
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->getTarget(), taskAt(scene, "serial"));
 }
 
 TEST_F(TaskDescriptions, AreStartedByWhatTheirTriggersFind) {
@@ -86,6 +91,31 @@ TEST_F(TaskDescriptions, LeaveTheirTriggersWhenTheyGo) {
     dynamic_cast<Clock&>(*scene->getResource("clock")).tick(true);
     vyrIO::triggerKeyboardEvent('k', vyrIO::PRESS);
     EXPECT_EQ(numRuns, 3);
+}
+
+TEST_F(TaskDescriptions, StartedByAnEventLeaveTheirGroupAlone) {
+    const auto scene = loadChildren(R"(
+        <Clock name='clock' frequency='10'><Event name='every' interval='0.1'/></Clock>
+        <Task name='group'>
+            <Task name='started' trigger='@clock.every'/>
+            <Task name='other'/>
+        </Task>)");
+    std::vector<std::string> order;
+    const Callback1<Task*> recordStart = [&](Task* task) { order.push_back("start " + task->getName()); };
+    const Callback1<Task*> recordEnd = [&](Task* task) { order.push_back("end " + task->getName()); };
+    for (const char* name : {"group", "group.started", "group.other"}) {
+        taskAt(scene, name)->getStartEvent().addCallback(&recordStart);
+        taskAt(scene, name)->getCompletionEvent().addCallback(&recordEnd);
+    }
+
+    dynamic_cast<Clock&>(*scene->getResource("clock")).tick(true);
+    EXPECT_THAT(order, ElementsAre("start started", "end started"));
+    for (int run = 0; run < 2; ++run) {
+        order.clear();
+        taskAt(scene, "group")->execute();
+        EXPECT_THAT(
+            order, ElementsAre("start group", "start started", "end started", "start other", "end other", "end group"));
+    }
 }
 
 TEST_F(TaskDescriptions, LinkWhatTheirPathsFind) {

@@ -61,6 +61,10 @@ TEST_F(TaskManagers, TakeTheFirstImplementationThatFitsOrTheOneNamed) {
         EXPECT_TRUE(task->getModel()->isCompatible(Task::ClassModel()));
     }
 
+    // A registered plug-in is all that is asked: a broken task file of its path goes unread.
+    describe("Test.Tasks.Scale", "<Task", "vyrTask");
+    EXPECT_NE(dynamic_cast<CpuKernel*>(create("Test.Tasks.Scale").get()), nullptr);
+
     test::LogCapture log(Notify::NOTIFY_WARNING);
     EXPECT_EQ(create("Test.Tasks.Scale", "nothing"), nullptr) << "what makes nothing does not fit";
     EXPECT_THAT(log.take(),
