@@ -1,5 +1,6 @@
 #include <vyr/clock/Clock.h>
 #include <vyr/scheduler/Thread.h>
+#include <vyr/statistics/Statistics.h>
 #include <vyr/task/CpuKernel.h>
 #include <vyrData/Buffer.h>
 #include <vyrData/CpuBuffer.h>
@@ -96,11 +97,16 @@ TEST_F(ParticleDemo, BouncesTheSameOnOneThreadAsOnEight) {
     EXPECT_NE(column("velocity")[0].y(), 300 * realAt(m_scene, "gravity") * m_clock->getTimeStep());
 }
 
+// As the demo runs it, with its tasks reporting their timings.
 TEST_F(ParticleDemo, TicksWithoutAllocating) {
+    Statistics& statistics = *Statistics::instance();
+    const bool wasEnabled = statistics.getEnable();
+    statistics.setEnable(true);
     setNumThreads(8);
     load(20000);
     tick(3);
     EXPECT_EQ(test::countAllocations([&] { tick(20); }), 0u);
+    statistics.setEnable(wasEnabled);
 }
 
 } // namespace
