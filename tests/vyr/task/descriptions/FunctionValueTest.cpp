@@ -105,8 +105,11 @@ TEST_F(FunctionValues, RefuseUntypedLiteralsAndReportUnknownFunctions) {
     EXPECT_THAT(failureOf([&] { value->setExpression("Math.Mul(@a, 3)"); }),
                 HasSubstr("Can not have an implicitly typed literal for an auto-typed value. Expression is '3'"));
 
-    EXPECT_THAT(failureOf([&] { value->setExpression("Math.Mull(@a, @b)"); }),
-                HasSubstr("Unable to load task 'Math.Mull' on device"));
+    // Neither a sign nor a point begins a literal.
+    for (const auto& [call, path] : {std::pair("Math.Mull(@a, @b)", "Math.Mull"), {"+5", "+5"}, {".5", ".5"}}) {
+        EXPECT_THAT(failureOf([&] { value->setExpression(call); }),
+                    HasSubstr(std::string("Unable to load task '") + path + "' on device"));
+    }
     value->setExpression("Math.Mul(@a, @b)");
     EXPECT_EQ(value->get<std::uint64_t>(), 42u) << "the library is still usable";
 }
