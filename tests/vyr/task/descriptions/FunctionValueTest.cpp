@@ -125,7 +125,8 @@ TEST_F(FunctionValues, ThatCannotBeResolvedLeaveTheirValueAtTheDefault) {
     const observer_ptr<AbstractValue> function = product.getBinding();
     product.unbind();
     EXPECT_EQ(function, nullptr);
-    at(scene, "a").setExpression("3"); // The placeholder is kept by the task system, and must not call back.
+    at(scene, "a").setExpression("3");
+    EXPECT_EQ(product.get<std::uint64_t>(), 0u);
 }
 
 // The column of an attribute with three elements for each instance is sized by "Math.Mul".
