@@ -6,6 +6,7 @@
 namespace vyr {
 
 class ComponentVisitor;
+class Task;
 
 /// A node of the object tree: it owns an ordered list of children, and finds them by name.
 ///
@@ -65,7 +66,8 @@ public:
     /// Collects the children's names that begin with the prefix, and returns as much as they all have in common.
     VyrString autoComplete(const VyrString& prefix, Vector<VyrString>& matches) const;
 
-    /// Loads each child element and adds it. One with an "instance" configures the object at that path instead.
+    /// Loads each child element and adds it. One with an "instance" configures the object at that path instead. An
+    /// "Init" task runs once the others are there, and is then taken out again.
     void configure(TiXmlElement* element) override;
 
     /// Applies the description file that the model came from, after those that it extends, and rebinds. This is how a
@@ -114,6 +116,7 @@ private:
     [[nodiscard]] Object* findInstance(const Path& path);
     void unindex(const Object* object);
     void applyDescription(const Model& model);
+    void runInitializer(Task* initializer);
 
     ref_ptr<Device> m_device;
     ObjectList m_children;

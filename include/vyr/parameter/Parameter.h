@@ -99,6 +99,7 @@ protected:
 
 private:
     friend Task;
+    friend class FunctionValue;
 
     void setTask(Task* task, std::size_t index);
 

@@ -71,6 +71,7 @@ public:
     ///     @scene.gravity        a path to bind to
     ///     any text              itself, in a value of the type "String"
     ///     Vec3(1, 2, 3)         the expression in the parentheses, or the default for none; gives a value its format
+    ///     Math.Mul(@count, 3)   a call of a function task, whose result the value follows; see FunctionValue
     ///
     /// Throws for a text that it cannot read, such as a literal for a value without a format.
     void setExpression(const VyrString& expression);
@@ -144,6 +145,7 @@ private:
     virtual void forceDeallocationCallback() {}
 
     void setFromText(const VyrString& text);
+    void callFunction(const VyrString& call);
     [[nodiscard]] std::optional<VyrString> toText() const;
     [[nodiscard]] std::optional<VyrString> toTextOrWarn() const;
 

@@ -5,6 +5,7 @@
 #include <vyr/object/RebindScope.h>
 #include <vyr/object/XmlError.h>
 #include <vyr/object/XmlLoaderRegistrator.h>
+#include <vyr/task/UnresolvedTask.h>
 
 #include "vyr/ScopedAssignment.h"
 #include "vyr/object/Descriptions.h"
@@ -118,6 +119,7 @@ Component* Component::load(const VyrString& text, const Path& scope) {
 }
 
 void Component::configure(TiXmlElement* element) {
+    ref_ptr<Task> initializer;
     for (TiXmlElement* child : ChildElements(element)) {
         const std::string_view tag = child->Value();
         if (const char* instance = child->Attribute("instance")) {
@@ -126,11 +128,36 @@ void Component::configure(TiXmlElement* element) {
                 VYR_XML_ERROR(child, "There is no instance '%s' in '%s'", instance, getPath().c_str());
             object->configure(child);
         } else if (tag == "Init") {
-            VYR_XML_ERROR(child, "Tasks cannot be loaded from descriptions yet");
+            if (initializer)
+                VYR_XML_ERROR(element, "Only one initializer plz!");
+            initializer = Task::load(child, m_device);
+            addObject(initializer);
         } else if (tag != "description") {
             addObject(Object::load(child, m_device));
         }
     }
+    if (initializer)
+        runInitializer(initializer);
+}
+
+// It runs once, when all that it may need has been loaded, and is then no longer wanted.
+void Component::runInitializer(Task* initializer) {
+    ref_ptr<Task> held = initializer;
+    try {
+        {
+            const RebindScope enabled(true);
+            initializer->rebind();
+        }
+
+        // A placeholder that has been resolved has given its place to the task that it stood for.
+        if (auto* placeholder = dynamic_cast<UnresolvedTask*>(initializer); placeholder && placeholder->getInstance())
+            initializer = held = placeholder->getInstance();
+        initializer->execute(true);
+    } catch (...) {
+        removeObject(initializer);
+        throw;
+    }
+    removeObject(initializer);
 }
 
 Object* Component::findInstance(const Path& path) {

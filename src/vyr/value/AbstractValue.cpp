@@ -5,6 +5,7 @@
 #include <vyr/object/Model.h>
 #include <vyr/object/RebindScope.h>
 #include <vyr/observer_ptr.h>
+#include <vyr/value/FunctionValue.h>
 
 #include "vyr/object/KeepAlive.h"
 
@@ -154,6 +155,10 @@ void AbstractValue::bind(AbstractValue* source) {
     m_source = source;
     source->m_dependents.push_back(this);
     ++source->m_dependentsRevision;
+
+    // A function's arguments are found from where the value that follows it stands.
+    if (auto* function = dynamic_cast<FunctionValue*>(source))
+        function->setContext(this);
     updateStorage();
     refreshFromSource();
 }
@@ -181,6 +186,8 @@ bool AbstractValue::bind(Object* object) {
 void AbstractValue::rebind() {
     if (Object* object = getEnableRebind() ? getAutoScopedResource(m_bindPath) : nullptr)
         bind(object);
+    if (auto* function = dynamic_cast<FunctionValue*>(m_source.get()); function && getEnableRebind())
+        function->rebind();
 }
 
 void AbstractValue::unbind(bool clearPath) {

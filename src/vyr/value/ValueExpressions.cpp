@@ -1,5 +1,6 @@
 #include <vyr/Logger.h>
 #include <vyr/value/AbstractValue.h>
+#include <vyr/value/FunctionValue.h>
 
 #include "vyr/value/Expressions.h"
 
@@ -55,7 +56,7 @@ void AbstractValue::setExpression(const VyrString& expression) {
         const std::size_t opening = std::min(text.find('('), text.size());
         const vyrData::AbstractType* type = vyrData::getType(VyrString(text.substr(0, opening)));
         if (!type)
-            refuse(*this, "Functions cannot be called yet", whole);
+            return callFunction(VyrString(text));
         if (opening < text.size() && !text.ends_with(')'))
             refuse(*this, "Missing ')'", whole);
         if (!setFormat(type->getDefaultFormat()))
@@ -65,6 +66,17 @@ void AbstractValue::setExpression(const VyrString& expression) {
             return setDefaultValue();
         whole = text.substr(opening + 1, text.size() - opening - 2);
     }
+}
+
+void AbstractValue::callFunction(const VyrString& call) {
+    if (m_format)
+        setDefaultValue();
+    const ref_ptr<FunctionValue> function = new FunctionValue(m_format, call);
+    bind(function.get());
+
+    // As a path would, its arguments are looked up at once where they can be.
+    if (getEnableRebind())
+        function->rebind();
 }
 
 void AbstractValue::setFromText(const VyrString& text) {
