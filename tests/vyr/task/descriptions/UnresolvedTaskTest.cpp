@@ -137,6 +137,23 @@ TEST_F(Placeholders, HandTheirTriggersOver) {
     }
 }
 
+TEST_F(Placeholders, HandTheirLinksByPathOver) {
+    const auto scene = loadChildren(R"(
+        <Task name='after' depends='@times'/>
+        <Value name='one' type='Real' value='1'/>
+        <Task name='before'/>
+        <Task name='times' source='Test.Tasks.Scale' depends='@before' resolve='@next'>
+            <Parameter.Scalar instance='input' bind='@one'/>
+        </Task>
+        <Task name='next'/>)");
+    Task* times = taskAt(scene, "times");
+    ASSERT_NE(times, nullptr);
+    EXPECT_EQ(dynamic_cast<UnresolvedTask*>(times), nullptr);
+    EXPECT_THAT(times->getParents(), testing::ElementsAre(taskAt(scene, "before")));
+    EXPECT_THAT(times->getChildren(), testing::UnorderedElementsAre(taskAt(scene, "after"), taskAt(scene, "next")));
+    EXPECT_THAT(taskAt(scene, "after")->getParents(), testing::ElementsAre(times));
+}
+
 TEST_F(Placeholders, HandTheirSwitchOver) {
     const auto scene = loadChildren(R"(
         <Value name='on' type='Bool' value='false'/>
