@@ -243,7 +243,13 @@ void UnresolvedTask::instantiateProxy() {
                                          getDevice() ? getDevice()->fullPath().c_str() : "NULL");
         return;
     }
-    configureInstance();
+    // A task that cannot take the parameters is dropped, and the placeholder waits for the next binding as before.
+    try {
+        configureInstance();
+    } catch (...) {
+        m_instance = nullptr;
+        throw;
+    }
     m_instantiatedCallback(this);
 }
 
@@ -277,19 +283,22 @@ void UnresolvedTask::tryInstanciateTask(TiXmlElement* element) {
         m_instance = task;
 }
 
-// A declared parameter that the instance lacks is passed over: a task from a task file has not been matched.
+// A declared parameter that the instance lacks is passed over: a task from a task file has not been matched. The
+// declared parameters are let go only once the instance has taken them all, as a binding may be refused.
 void UnresolvedTask::configureInstance() {
     if (!m_name.empty())
         m_instance->setName(m_name);
     for (const auto& [name, declared] : m_declaredParameters) {
-        declared->getBindEvent().removeCallback(&m_updateCallback);
-        declared->getUpdateEvent().removeCallback(&m_updateCallback);
         if (auto* target = dynamic_cast<Parameter*>(m_instance->getObject(name, Parameter::ClassModel(), 0))) {
             if (Object* binding = declared->getBinding())
                 target->bind(binding);
             if (!declared->getBindPath().empty())
                 target->bind(declared->getBindPath());
         }
+    }
+    for (const auto& [name, declared] : m_declaredParameters) {
+        declared->getBindEvent().removeCallback(&m_updateCallback);
+        declared->getUpdateEvent().removeCallback(&m_updateCallback);
         declared->unbind();
     }
     for (Parameter* parameter : m_plainParameters)

@@ -137,6 +137,23 @@ TEST_F(Placeholders, HandTheirTriggersOver) {
     }
 }
 
+TEST_F(Placeholders, HandTheirLinksByPathOver) {
+    const auto scene = loadChildren(R"(
+        <Task name='after' depends='@times'/>
+        <Value name='one' type='Real' value='1'/>
+        <Task name='before'/>
+        <Task name='times' source='Test.Tasks.Scale' depends='@before' resolve='@next'>
+            <Parameter.Scalar instance='input' bind='@one'/>
+        </Task>
+        <Task name='next'/>)");
+    Task* times = taskAt(scene, "times");
+    ASSERT_NE(times, nullptr);
+    EXPECT_EQ(dynamic_cast<UnresolvedTask*>(times), nullptr);
+    EXPECT_THAT(times->getParents(), testing::ElementsAre(taskAt(scene, "before")));
+    EXPECT_THAT(times->getChildren(), testing::UnorderedElementsAre(taskAt(scene, "after"), taskAt(scene, "next")));
+    EXPECT_THAT(taskAt(scene, "after")->getParents(), testing::ElementsAre(times));
+}
+
 TEST_F(Placeholders, HandTheirSwitchOver) {
     const auto scene = loadChildren(R"(
         <Value name='on' type='Bool' value='false'/>
@@ -173,6 +190,29 @@ TEST_F(Placeholders, ResolveFromATaskFile) {
     EXPECT_NE(taskAt(scene, "plain")->getParameter("x"), nullptr) << "the first element, as none is for ''";
     EXPECT_EQ(taskAt(scene, "fast")->getParameter("x"), nullptr);
     EXPECT_EQ(taskAt(scene, "passedOver")->getParameter("y"), nullptr) << "a parameter it lacks is skipped";
+}
+
+TEST_F(Placeholders, ThatCannotHandTheirParametersOverWaitForTheNextBinding) {
+    describe("Tasks.Typed", "<Task name='typed'><Parameter.Scalar name='x' type='Real'/></Task>", "vyrTask");
+    const auto scene = loadChildren(R"(
+        <Value name='flag' type='Bool' value='true'/>
+        <Value name='real' type='Real' value='4'/>
+        <Task name='t' source='Tasks.Typed'><Parameter.Scalar instance='x' bind='@later'/></Task>)");
+    auto* placeholder = dynamic_cast<UnresolvedTask*>(scene->getObject("UnresolvedTask(Tasks.Typed, t)"));
+    ASSERT_NE(placeholder, nullptr);
+    Parameter& declared = *placeholder->getDeclaredParameters().find("x")->value;
+
+    // A task from a task file is not matched, so the binding is refused only when the task takes it.
+    EXPECT_THAT(failureOf([&] { declared.bind(scene->getResource("flag")); }),
+                HasSubstr("Can not convert 'Bool:8bit' to 'Real:64bit'"));
+    EXPECT_EQ(placeholder->getInstance(), nullptr);
+    EXPECT_EQ(placeholder->getContext(), scene.get());
+
+    declared.bind(scene->getResource("real"));
+    Task* t = taskAt(scene, "t");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(dynamic_cast<UnresolvedTask*>(t), nullptr);
+    EXPECT_EQ(t->getScalarParameter("x")->getReal(), 4.0);
 }
 
 TEST_F(Placeholders, TryTheirFilesNamespaceFirst) {
