@@ -1,4 +1,5 @@
 #include <vyr/task/KernelGroup.h>
+#include <vyr/task/UnresolvedTask.h>
 
 namespace vyr {
 
@@ -9,7 +10,8 @@ KernelGroup::~KernelGroup() = default;
 void KernelGroup::subtaskAddedCallback(Task* subtask) {
     subtask->getPreJob()->removeDependency(getDispatchJob());
     getPostJob()->removeDependency(subtask->getPostJob());
-    if (subtask->getParents().empty())
+    // A placeholder is not driven: the task that takes its place is added in its turn.
+    if (subtask->getParents().empty() && !dynamic_cast<UnresolvedTask*>(subtask))
         m_firstKernel = subtask;
 }
 

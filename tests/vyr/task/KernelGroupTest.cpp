@@ -1,4 +1,5 @@
 #include <vyr/task/KernelGroup.h>
+#include <vyr/task/UnresolvedTask.h>
 
 #include "support/Scheduling.h"
 
@@ -41,6 +42,13 @@ TEST_F(KernelGroupTest, DrivesItsChainInOrderOutsideTheJobGraph) {
             EXPECT_EQ(traceOf(group), "abc~c");
     }
     group->removeAllSubtasks();
+    EXPECT_EQ(traceOf(group), "");
+}
+
+TEST_F(KernelGroupTest, DoesNotStartAtAPlaceholder) {
+    // Until the kernel that takes its place arrives, there is nothing to drive.
+    const ref_ptr<KernelGroup> group = new KernelGroup("group");
+    group->addSubtask(new UnresolvedTask("later", nullptr, "Nowhere.ToBeFound", "", {}));
     EXPECT_EQ(traceOf(group), "");
 }
 
