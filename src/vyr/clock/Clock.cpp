@@ -368,7 +368,9 @@ void Clock::removeSlave(Clock* slave) {
     removeEvent(slave->m_slaveTrigger);
     if (const auto entry = std::find(m_slaves.begin(), m_slaves.end(), slave); entry != m_slaves.end())
         m_slaves.erase(entry);
-    slave->m_master = nullptr;
+    // Another master goes on ticking it, and needs it to know its master.
+    if (slave->m_master == this)
+        slave->m_master = nullptr;
 }
 
 void Clock::slaveTick() {

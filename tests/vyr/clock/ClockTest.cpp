@@ -352,6 +352,12 @@ TEST_F(Clocks, CanNotBecomeTheirOwnMasters) {
     EXPECT_THAT(m_clock->getSlaves(), ElementsAre(b.get(), c.get()));
     m_clock->tick(true);
     EXPECT_EQ(c->getFrame(), 1u);
+
+    // A clock that is not its master can not release it.
+    b->removeSlave(c);
+    EXPECT_EQ(c->getReference(), m_clock);
+    m_clock->tick(true);
+    EXPECT_EQ(c->getFrame(), 2u);
 }
 
 TEST_F(Clocks, ResetLettingGoOfEventsSlavesAndFrameTasks) {
