@@ -378,6 +378,8 @@ void Clock::slaveTick() {
         Clock& clock;
         ~Borrowing() { clock.m_masterWrapper = nullptr; }
     };
+    // The tick may let go of this clock, which must outlive the borrowing.
+    const auto alive = keepAlive(this);
     m_masterWrapper = m_master->currentFrameWrapper();
     const Borrowing borrowing{*this};
     tick(false);

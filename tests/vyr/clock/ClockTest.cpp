@@ -405,6 +405,16 @@ TEST_F(Clocks, DetachTheirEventsWhenTheyGo) {
     slave = nullptr;
     EXPECT_TRUE(master->getSlaves().empty());
     master->tick(true);
+
+    // Also one that its own event lets go of while its master ticks it.
+    slave = new Clock("slave", 60.0);
+    master->addSlave(slave);
+    const Callback dropping = [&] { slave = nullptr; };
+    slave->addEvent(new Clock::Event(dropping, 0.0, -1));
+    master->tick(true);
+    EXPECT_EQ(slave, nullptr);
+    EXPECT_TRUE(master->getSlaves().empty());
+    master->tick(true);
 }
 
 TEST_F(Clocks, KeepTheirPlacesInTheEventListWhenOneIsRemoved) {
