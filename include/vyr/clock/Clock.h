@@ -113,7 +113,8 @@ public:
     /// would become a master of itself, directly or through others, is an Error.
     void addSlave(Clock* slave);
 
-    /// The slave keeps its trigger for a later addSlave(). A clock that is the slave of another stays so.
+    /// The slave keeps its trigger for a later addSlave(). A clock that is the slave of another stays so. Null is
+    /// ignored.
     void removeSlave(Clock* slave);
 
     /// Runs the task in every frame, from the next one on. A task added twice is still run once a frame.

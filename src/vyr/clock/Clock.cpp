@@ -365,6 +365,8 @@ void Clock::addSlave(Clock* slave) {
 }
 
 void Clock::removeSlave(Clock* slave) {
+    if (!slave)
+        return;
     removeEvent(slave->m_slaveTrigger);
     if (const auto entry = std::find(m_slaves.begin(), m_slaves.end(), slave); entry != m_slaves.end())
         m_slaves.erase(entry);

@@ -355,6 +355,7 @@ TEST_F(Clocks, CanNotBecomeTheirOwnMasters) {
 
     // A clock that is not its master can not release it.
     b->removeSlave(c);
+    b->removeSlave(nullptr);
     EXPECT_EQ(c->getReference(), m_clock);
     m_clock->tick(true);
     EXPECT_EQ(c->getFrame(), 2u);
