@@ -37,7 +37,8 @@ std::uint64_t framesIn(double delay, double timeStep) {
 } // namespace
 
 /// The task whose run is a frame: the frame tasks of the clock and of its slaves run inside it, between its "Pre" and
-/// its "Post". Their links are made for the frame, and taken away again after it.
+/// its "Post". Their links are made for the frame, and taken away again after it. It holds the tasks from when they are
+/// taken into the frame until it ends, since an event that fires after a slave's tick may let go of one.
 class Clock::FrameWrapper : public Task {
 public:
     explicit FrameWrapper(const Clock& clock) : Task("FrameWrapper(" + clock.getPath() + ")", CpuDevice::instance()) {}
@@ -74,7 +75,7 @@ private:
         }
     };
 
-    VectorPOD<Task*> m_tasks;
+    Vector<ref_ptr<Task>> m_tasks;
 };
 
 Model* Clock::ClassModel() {

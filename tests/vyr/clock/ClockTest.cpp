@@ -333,6 +333,18 @@ TEST_F(Clocks, TickTheirSlavesAtTheSlavesOwnRate) {
     EXPECT_EQ(slave->getFrame(), 5u);
 }
 
+TEST_F(Clocks, RunTheFrameTasksOfASlaveThatAreLetGoOfLaterInTheFrame) {
+    useThreads(4);
+    ref_ptr<Task> task = new Task("slaveTask", [&] { m_trace += 'r'; });
+    const Callback letGo = [&] { task = nullptr; };
+    m_clock->addEvent(new Clock::Event(letGo, 0.0, -1));
+    const ref_ptr<Clock> slave = new Clock("slave", 64.0);
+    m_clock->addSlave(slave);
+    slave->addFrameTask(task);
+    EXPECT_EQ(ticksTrace(2), "r") << "it was taken into the frame before the later event let go of it";
+    EXPECT_EQ(task, nullptr);
+}
+
 TEST_F(Clocks, CanNotBecomeTheirOwnMasters) {
     const ref_ptr<Clock> b = new Clock("b", 64.0);
     const ref_ptr<Clock> c = new Clock("c", 64.0);
