@@ -23,7 +23,8 @@ class Job;
 /// and its frame tasks join the master's frame. A clock holds its master, but not its slaves.
 ///
 /// A frame task must be free to start when the frame does: one that is a subtask of another, or that runs after a
-/// task outside the frame, never becomes ready in it. The clock does not keep its frame tasks alive.
+/// task outside the frame, never becomes ready in it. The clock does not keep its frame tasks alive, except a frame
+/// that has taken one in, until it ends.
 ///
 /// A clock does not lock: one thread ticks it and changes it, and all the callbacks run on that thread. Frame tasks
 /// run on the job pool, and must leave the clock alone meanwhile.
@@ -113,7 +114,8 @@ public:
     /// would become a master of itself, directly or through others, is an Error.
     void addSlave(Clock* slave);
 
-    /// The slave keeps its trigger for a later addSlave().
+    /// The slave keeps its trigger for a later addSlave(). A clock that is the slave of another stays so. Null is
+    /// ignored.
     void removeSlave(Clock* slave);
 
     /// Runs the task in every frame, from the next one on. A task added twice is still run once a frame.

@@ -37,7 +37,8 @@ std::uint64_t framesIn(double delay, double timeStep) {
 } // namespace
 
 /// The task whose run is a frame: the frame tasks of the clock and of its slaves run inside it, between its "Pre" and
-/// its "Post". Their links are made for the frame, and taken away again after it.
+/// its "Post". Their links are made for the frame, and taken away again after it. It holds the tasks from when they are
+/// taken into the frame until it ends, since an event that fires after a slave's tick may let go of one.
 class Clock::FrameWrapper : public Task {
 public:
     explicit FrameWrapper(const Clock& clock) : Task("FrameWrapper(" + clock.getPath() + ")", CpuDevice::instance()) {}
@@ -74,7 +75,7 @@ private:
         }
     };
 
-    VectorPOD<Task*> m_tasks;
+    Vector<ref_ptr<Task>> m_tasks;
 };
 
 Model* Clock::ClassModel() {
@@ -365,10 +366,14 @@ void Clock::addSlave(Clock* slave) {
 }
 
 void Clock::removeSlave(Clock* slave) {
+    if (!slave)
+        return;
     removeEvent(slave->m_slaveTrigger);
     if (const auto entry = std::find(m_slaves.begin(), m_slaves.end(), slave); entry != m_slaves.end())
         m_slaves.erase(entry);
-    slave->m_master = nullptr;
+    // Another master goes on ticking it, and needs it to know its master.
+    if (slave->m_master == this)
+        slave->m_master = nullptr;
 }
 
 void Clock::slaveTick() {
@@ -376,6 +381,8 @@ void Clock::slaveTick() {
         Clock& clock;
         ~Borrowing() { clock.m_masterWrapper = nullptr; }
     };
+    // The tick may let go of this clock, which must outlive the borrowing.
+    const auto alive = keepAlive(this);
     m_masterWrapper = m_master->currentFrameWrapper();
     const Borrowing borrowing{*this};
     tick(false);

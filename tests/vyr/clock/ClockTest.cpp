@@ -333,6 +333,18 @@ TEST_F(Clocks, TickTheirSlavesAtTheSlavesOwnRate) {
     EXPECT_EQ(slave->getFrame(), 5u);
 }
 
+TEST_F(Clocks, RunTheFrameTasksOfASlaveThatAreLetGoOfLaterInTheFrame) {
+    useThreads(4);
+    ref_ptr<Task> task = new Task("slaveTask", [&] { m_trace += 'r'; });
+    const Callback letGo = [&] { task = nullptr; };
+    m_clock->addEvent(new Clock::Event(letGo, 0.0, -1));
+    const ref_ptr<Clock> slave = new Clock("slave", 64.0);
+    m_clock->addSlave(slave);
+    slave->addFrameTask(task);
+    EXPECT_EQ(ticksTrace(2), "r") << "it was taken into the frame before the later event let go of it";
+    EXPECT_EQ(task, nullptr);
+}
+
 TEST_F(Clocks, CanNotBecomeTheirOwnMasters) {
     const ref_ptr<Clock> b = new Clock("b", 64.0);
     const ref_ptr<Clock> c = new Clock("c", 64.0);
@@ -352,6 +364,13 @@ TEST_F(Clocks, CanNotBecomeTheirOwnMasters) {
     EXPECT_THAT(m_clock->getSlaves(), ElementsAre(b.get(), c.get()));
     m_clock->tick(true);
     EXPECT_EQ(c->getFrame(), 1u);
+
+    // A clock that is not its master can not release it.
+    b->removeSlave(c);
+    b->removeSlave(nullptr);
+    EXPECT_EQ(c->getReference(), m_clock);
+    m_clock->tick(true);
+    EXPECT_EQ(c->getFrame(), 2u);
 }
 
 TEST_F(Clocks, ResetLettingGoOfEventsSlavesAndFrameTasks) {
@@ -397,6 +416,16 @@ TEST_F(Clocks, DetachTheirEventsWhenTheyGo) {
     ref_ptr<Clock> slave = new Clock("slave", 30.0);
     master->addSlave(slave);
     slave = nullptr;
+    EXPECT_TRUE(master->getSlaves().empty());
+    master->tick(true);
+
+    // Also one that its own event lets go of while its master ticks it.
+    slave = new Clock("slave", 60.0);
+    master->addSlave(slave);
+    const Callback dropping = [&] { slave = nullptr; };
+    slave->addEvent(new Clock::Event(dropping, 0.0, -1));
+    master->tick(true);
+    EXPECT_EQ(slave, nullptr);
     EXPECT_TRUE(master->getSlaves().empty());
     master->tick(true);
 }

@@ -114,6 +114,25 @@ TEST_F(Input, LeaveTheRegistryWhenTheyAreDestroyed) {
     triggerKeyboardEvent('d', PRESS);
     EXPECT_EQ(doomed, nullptr);
     triggerKeyboardEvent('d', PRESS);
+
+    // Keys that a trigger registers, for its own code and for many others that make the registry grow, hear the rest of
+    // that press, while the one whose trigger it is goes.
+    std::vector<ref_ptr<KeyEvent>> made;
+    ref_ptr<KeyEvent> first = new KeyEvent("first");
+    ref_ptr<KeyEvent> second = new KeyEvent("fsecond");
+    const ref_ptr<Task> making = new Task("make", [&] {
+        for (char code = 1; code < UNHEARD; ++code)
+            made.push_back(new KeyEvent(std::string(1, code)));
+        made.push_back(new KeyEvent("fnew"));
+        second = nullptr;
+        first = nullptr;
+    });
+    first->addTrigger(making);
+    triggerKeyboardEvent('f', PRESS);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_TRUE(made.back()->isDown());
+    made.clear();
+    triggerKeyboardEvent('f', PRESS);
 }
 
 TEST_F(Input, OffersItsValuesByTheFirstNameOfAPath) {
