@@ -93,11 +93,16 @@ void FunctionValue::valueUpdateCallback(AbstractValue* /*value*/) {
     recompute();
 }
 
-// On the calling thread, since the value is wanted at once.
+// On the calling thread, since the value is wanted at once. A result that comes back to its own arguments, through
+// this value or others, is not worked out again while it is being committed: that would never end.
 void FunctionValue::recompute() {
-    if (!m_result)
+    if (!m_result || m_recomputing)
         return;
     const auto alive = keepAlive(this);
+    struct Recomputing {
+        bool& flag;
+        ~Recomputing() { flag = false; }
+    } const recomputing{m_recomputing = true};
     m_function->getDispatchJob()->getCallback()();
     m_result->commit();
 }

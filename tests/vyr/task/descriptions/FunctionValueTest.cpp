@@ -129,6 +129,20 @@ TEST_F(FunctionValues, ThatCannotBeResolvedLeaveTheirValueAtTheDefault) {
     EXPECT_EQ(product.get<std::uint64_t>(), 0u);
 }
 
+// Each result is worked out once for a change from outside, where it would otherwise go round without end.
+TEST_F(FunctionValues, ThatLeadBackToTheirOwnArgumentsSettle) {
+    const auto scene = this->scene(R"(
+        <Value name='self' type='UInt' value='Math.Mul(@self, @b)'/>
+        <Value name='x' type='UInt' value='Math.Mul(@y, @b)'/>
+        <Value name='y' type='UInt' value='Math.Mul(@x, @a)'/>
+        <Value name='product' type='UInt' value='Math.Mul(@a, @b)'/>)");
+    at(scene, "a").setExpression("2");
+    at(scene, "b").setExpression("3");
+    for (const char* path : {"self", "x", "y"})
+        EXPECT_EQ(uintAt(scene, path), 0u) << path;
+    EXPECT_EQ(uintAt(scene, "product"), 6u);
+}
+
 // The column of an attribute with three elements for each instance is sized by "Math.Mul".
 TEST_F(FunctionValues, KeepAColumnOfSeveralElementsForEachInstanceAsLongAsItsStorage) {
     describe("cloth.Patch", R"(
