@@ -6,6 +6,7 @@
 #include <vyrData/Buffer.h>
 #include <vyrData/DeviceBuffer.h>
 
+#include "vyr/ScopedAssignment.h"
 #include "vyr/object/KeepAlive.h"
 
 namespace vyr {
@@ -99,10 +100,7 @@ void FunctionValue::recompute() {
     if (!m_result || m_recomputing)
         return;
     const auto alive = keepAlive(this);
-    struct Recomputing {
-        bool& flag;
-        ~Recomputing() { flag = false; }
-    } const recomputing{m_recomputing = true};
+    const ScopedAssignment recomputing(m_recomputing, true);
     m_function->getDispatchJob()->getCallback()();
     m_result->commit();
 }
