@@ -190,6 +190,27 @@ TEST_F(Initializers, RunOnceAfterTheOtherChildrenAndLeave) {
         EXPECT_EQ(dynamic_cast<const Task*>(child), nullptr) << child->getName();
 }
 
+// Whether Errors throw or not, the description is refused and the process goes on.
+TEST_F(Initializers, ThatCannotBeResolvedDoNotRunAndLeave) {
+    const std::string unresolved = "has not been resolved, and does not run";
+    EXPECT_THAT(failureOf([&] {
+                    const auto scene = loadChildren("<Init source='Math.Mul'>\n"
+                                                    "    <Parameter.Scalar instance='arg1' bind='@nowhere'/>\n"
+                                                    "</Init>");
+                }),
+                HasSubstr(unresolved));
+
+    const test::ErrorsDoNotThrow errorsDoNotThrow;
+    for (const char* init : {"<Init source='Math.Mull'/>",
+                             "<Init source='Math.Mul'><Parameter.Scalar instance='arg1' bind='@nowhere'/></Init>"}) {
+        test::LogCapture log;
+        const auto scene = loadChildren(std::string(init) + "<Value name='a' type='UInt' value='6'/>");
+        EXPECT_THAT(log.take(), HasSubstr(unresolved)) << init;
+        ASSERT_EQ(scene->getObjects().size(), 1u) << init;
+        EXPECT_EQ(scene->getObjects().front()->getName(), "a");
+    }
+}
+
 TEST_F(Initializers, AreOneAtMost) {
     const std::string failure =
         failureOf([&] { const auto scene = loadChildren("<Init name='first'/>\n<Init name='second'/>"); });
