@@ -110,6 +110,9 @@ TEST_F(FunctionValues, RefuseUntypedLiteralsAndReportUnknownFunctions) {
         EXPECT_THAT(failureOf([&] { value->setExpression(call); }),
                     HasSubstr(std::string("Unable to load task '") + path + "' on device"));
     }
+    // A call that is not closed would wait for its last argument for ever.
+    EXPECT_THAT(failureOf([&] { value->setExpression("Math.Mul(@a, @b"); }),
+                HasSubstr("Missing ')'. Expression is 'Math.Mul(@a, @b'"));
     value->setExpression("Math.Mul(@a, @b)");
     EXPECT_EQ(value->get<std::uint64_t>(), 42u) << "the library is still usable";
 }
