@@ -55,6 +55,7 @@ private:
     Callback1<Parameter*> m_parameterListener = [this](Parameter* parameter) { parameterUpdateCallback(parameter); };
     Callback1<AbstractValue*> m_valueListener = [this](AbstractValue* value) { valueUpdateCallback(value); };
     ref_ptr<Parameter> m_result;
+    bool m_recomputing = false;
 };
 
 } // namespace vyr

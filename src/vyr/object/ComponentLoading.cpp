@@ -1,4 +1,5 @@
 #include <vyr/Immortal.h>
+#include <vyr/Logger.h>
 #include <vyr/device/CpuDevice.h>
 #include <vyr/object/ComponentManager.h>
 #include <vyr/object/Model.h>
@@ -143,21 +144,28 @@ void Component::configure(TiXmlElement* element) {
 // It runs once, when all that it may need has been loaded, and is then no longer wanted.
 void Component::runInitializer(Task* initializer) {
     ref_ptr<Task> held = initializer;
+    bool resolved = false;
     try {
         {
             const RebindScope enabled(true);
             initializer->rebind();
         }
 
-        // A placeholder that has been resolved has given its place to the task that it stood for.
+        // A placeholder that has been resolved has given its place to the task that it stood for. One that has not
+        // would end the process if it ran.
         if (auto* placeholder = dynamic_cast<UnresolvedTask*>(initializer); placeholder && placeholder->getInstance())
             initializer = held = placeholder->getInstance();
-        initializer->execute(true);
+        resolved = !dynamic_cast<UnresolvedTask*>(initializer);
+        if (resolved)
+            initializer->execute(true);
     } catch (...) {
         removeObject(initializer);
         throw;
     }
     removeObject(initializer);
+    if (!resolved)
+        VYR_ERROR() << getPath() << ": The initializer '" << initializer->getName()
+                    << "' has not been resolved, and does not run";
 }
 
 Object* Component::findInstance(const Path& path) {

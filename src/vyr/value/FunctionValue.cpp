@@ -6,6 +6,7 @@
 #include <vyrData/Buffer.h>
 #include <vyrData/DeviceBuffer.h>
 
+#include "vyr/ScopedAssignment.h"
 #include "vyr/object/KeepAlive.h"
 
 namespace vyr {
@@ -93,11 +94,13 @@ void FunctionValue::valueUpdateCallback(AbstractValue* /*value*/) {
     recompute();
 }
 
-// On the calling thread, since the value is wanted at once.
+// On the calling thread, since the value is wanted at once. A result that comes back to its own arguments, through
+// this value or others, is not worked out again while it is being committed: that would never end.
 void FunctionValue::recompute() {
-    if (!m_result)
+    if (!m_result || m_recomputing)
         return;
     const auto alive = keepAlive(this);
+    const ScopedAssignment recomputing(m_recomputing, true);
     m_function->getDispatchJob()->getCallback()();
     m_result->commit();
 }

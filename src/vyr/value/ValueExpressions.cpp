@@ -54,11 +54,11 @@ void AbstractValue::setExpression(const VyrString& expression) {
             return setFromText(VyrString(whole));
 
         const std::size_t opening = std::min(text.find('('), text.size());
+        if (opening < text.size() && !text.ends_with(')'))
+            refuse(*this, "Missing ')'", whole);
         const vyrData::AbstractType* type = vyrData::getType(VyrString(text.substr(0, opening)));
         if (!type)
             return callFunction(VyrString(text));
-        if (opening < text.size() && !text.ends_with(')'))
-            refuse(*this, "Missing ')'", whole);
         if (!setFormat(type->getDefaultFormat()))
             return;
 

@@ -110,6 +110,9 @@ TEST_F(FunctionValues, RefuseUntypedLiteralsAndReportUnknownFunctions) {
         EXPECT_THAT(failureOf([&] { value->setExpression(call); }),
                     HasSubstr(std::string("Unable to load task '") + path + "' on device"));
     }
+    // A call that is not closed would wait for its last argument for ever.
+    EXPECT_THAT(failureOf([&] { value->setExpression("Math.Mul(@a, @b"); }),
+                HasSubstr("Missing ')'. Expression is 'Math.Mul(@a, @b'"));
     value->setExpression("Math.Mul(@a, @b)");
     EXPECT_EQ(value->get<std::uint64_t>(), 42u) << "the library is still usable";
 }
@@ -127,6 +130,20 @@ TEST_F(FunctionValues, ThatCannotBeResolvedLeaveTheirValueAtTheDefault) {
     EXPECT_EQ(function, nullptr);
     at(scene, "a").setExpression("3");
     EXPECT_EQ(product.get<std::uint64_t>(), 0u);
+}
+
+// Each result is worked out once for a change from outside, where it would otherwise go round without end.
+TEST_F(FunctionValues, ThatLeadBackToTheirOwnArgumentsSettle) {
+    const auto scene = this->scene(R"(
+        <Value name='self' type='UInt' value='Math.Mul(@self, @b)'/>
+        <Value name='x' type='UInt' value='Math.Mul(@y, @b)'/>
+        <Value name='y' type='UInt' value='Math.Mul(@x, @a)'/>
+        <Value name='product' type='UInt' value='Math.Mul(@a, @b)'/>)");
+    at(scene, "a").setExpression("2");
+    at(scene, "b").setExpression("3");
+    for (const char* path : {"self", "x", "y"})
+        EXPECT_EQ(uintAt(scene, path), 0u) << path;
+    EXPECT_EQ(uintAt(scene, "product"), 6u);
 }
 
 // The column of an attribute with three elements for each instance is sized by "Math.Mul".
@@ -174,6 +191,27 @@ TEST_F(Initializers, RunOnceAfterTheOtherChildrenAndLeave) {
     EXPECT_EQ(scene->getObjects().size(), 3u);
     for (const Object* child : scene->getObjects())
         EXPECT_EQ(dynamic_cast<const Task*>(child), nullptr) << child->getName();
+}
+
+// Whether Errors throw or not, the description is refused and the process goes on.
+TEST_F(Initializers, ThatCannotBeResolvedDoNotRunAndLeave) {
+    const std::string unresolved = "has not been resolved, and does not run";
+    EXPECT_THAT(failureOf([&] {
+                    const auto scene = loadChildren("<Init source='Math.Mul'>\n"
+                                                    "    <Parameter.Scalar instance='arg1' bind='@nowhere'/>\n"
+                                                    "</Init>");
+                }),
+                HasSubstr(unresolved));
+
+    const test::ErrorsDoNotThrow errorsDoNotThrow;
+    for (const char* init : {"<Init source='Math.Mull'/>",
+                             "<Init source='Math.Mul'><Parameter.Scalar instance='arg1' bind='@nowhere'/></Init>"}) {
+        test::LogCapture log;
+        const auto scene = loadChildren(std::string(init) + "<Value name='a' type='UInt' value='6'/>");
+        EXPECT_THAT(log.take(), HasSubstr(unresolved)) << init;
+        ASSERT_EQ(scene->getObjects().size(), 1u) << init;
+        EXPECT_EQ(scene->getObjects().front()->getName(), "a");
+    }
 }
 
 TEST_F(Initializers, AreOneAtMost) {
