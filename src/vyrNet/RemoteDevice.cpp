@@ -163,6 +163,15 @@ void Device::bindValue(vyr::AbstractValue* value, const VyrString& remotePath) {
                     << "byte order, and " << format->fullName() << " can not change it";
         return;
     }
+    // A second pairing would send each update that the first receives back out, and the two sides would echo it for
+    // ever.
+    for (const auto& proxy : m_values) {
+        if (proxy->getLocalValue() == value) {
+            VYR_ERROR() << getPath() << ": The value '" << value->getPath()
+                        << "' is mirrored on this connection already";
+            return;
+        }
+    }
     const auto id = static_cast<std::uint32_t>(m_values.size());
     m_values.push_back(new AbstractValue(value, value->getPath(), this, id));
 

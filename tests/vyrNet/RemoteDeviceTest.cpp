@@ -159,6 +159,24 @@ TEST_F(RemoteDevices, BindNothingButValuesAndBuffers) {
     EXPECT_EQ(link->getNumValues() + link->getNumBuffers() + link->getNumQueuedMessages(), 0);
 }
 
+TEST_F(RemoteDevices, PairAValueOnlyOnceOnAConnection) {
+    vyr::Value<double>* remote = addValue(place("Server"), "time", 1.5);
+    vyr::Value<double>* local = addValue(place("Client"), "time", 0.0);
+    Device* link = connect();
+    const vyr::test::ErrorsDoNotThrow errorsDoNotThrow;
+    vyr::test::LogCapture log;
+    for (int twice = 0; twice < 2; ++twice)
+        link->addObject(new Device::Binding(link, "Client.time", "Server.time"));
+    EXPECT_THAT(log.take(), HasSubstr("'@Client.time' is mirrored on this connection already"));
+    EXPECT_EQ(link->getNumValues(), 1);
+
+    // With a second pairing the two sides would echo every change, and this one would be lost among the echoes.
+    EXPECT_TRUE(pumpUntil([&] { return local->get() == 1.5; }));
+    remote->set(7.0);
+    EXPECT_TRUE(pumpUntil([&] { return local->get() == 7.0; }));
+    EXPECT_TRUE(pumpUntil([&] { return link->getNumQueuedMessages() + accepted()->getNumQueuedMessages() == 0; }));
+}
+
 TEST_F(RemoteDevices, DropAConnectionOnWhichBothSidesBoundValuesAtOnce) {
     vyr::Component* server = place("Server");
     vyr::Component* client = place("Client");
