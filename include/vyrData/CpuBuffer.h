@@ -12,7 +12,8 @@ namespace vyrData {
 /// The copy of a Buffer in this process's memory, aligned to 64 bytes.
 ///
 /// Rows of a format that is not plain are live elements from the first to the last allocated one: growing copies them
-/// into the new block and destroys the old ones, and new rows are constructed. Plain rows are moved as bytes.
+/// into the new block and destroys the old ones, and new rows are constructed. Plain rows, and those of a format whose
+/// elements may be relocated, are moved as bytes.
 class VYR_EXPORT CpuBuffer : public DeviceBuffer {
 public:
     static constexpr std::size_t ALIGNMENT = 64;
@@ -56,8 +57,14 @@ private:
     /// container that lives in its storage manages them.
     [[nodiscard]] bool ownsElements() const;
 
-    [[nodiscard]] void* allocateRows(std::size_t count);
-    void releaseRows(void* block, std::size_t count);
+    /// Whether rows leave a block as their bytes: they are plain, the container manages them, or they may be moved.
+    [[nodiscard]] bool movesRowsAsBytes() const;
+
+    // Rows below `moved` are taken over from another block, or handed over to one: they are neither constructed nor
+    // destroyed here.
+    [[nodiscard]] void* allocateRows(std::size_t count, std::size_t moved = 0);
+    void releaseRows(void* block, std::size_t count, std::size_t moved = 0);
+    [[nodiscard]] void* getElementOf(void* block, std::size_t index) const;
 
     /// Makes the storage a container's, which constructs and destroys its own elements.
     void detachStorage();
@@ -65,6 +72,7 @@ private:
     struct OverflowBlock {
         void* block;
         std::size_t rows;
+        std::size_t moved; ///< Rows whose elements now belong to the newer block.
     };
 
     void* m_data = nullptr;

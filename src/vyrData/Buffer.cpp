@@ -8,6 +8,7 @@
 
 #include "vyrData/StorageLink.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace vyrData {
@@ -192,7 +193,6 @@ void Buffer::resizeCallback(AbstractValue* value) {
     m_size = contentOf(value);
     if (m_size > m_capacity)
         setCapacity(static_cast<std::size_t>(static_cast<double>(m_size) * GROWTH_FACTOR));
-    m_updateEvent.trigger(this);
     if (m_sharedContainer)
         shareContainerView();
     if (!m_explicitInitialize)
@@ -209,6 +209,8 @@ void Buffer::resizeCallback(AbstractValue* value) {
     if (m_size < old)
         m_minSize = std::min(m_minSize, m_size);
     ++m_revision;
+    // Only now, so that a listener that updates a copy finds the new size and revision.
+    m_updateEvent.trigger(this);
 }
 
 void Buffer::reserveCallback(AbstractValue* value) {
@@ -216,7 +218,12 @@ void Buffer::reserveCallback(AbstractValue* value) {
         return;
     m_capacity = contentOf(value);
     if (m_sharedContainer) {
-        getCpuBuffer()->reserve(m_capacity);
+        // The rows to keep are the container's elements, however many the copy last committed.
+        CpuBuffer* cpu = getCpuBuffer();
+        const std::size_t size = cpu->size();
+        cpu->setSize(std::max(size, std::min(m_sharedContainer->size(), cpu->capacity())));
+        cpu->reserve(m_capacity);
+        cpu->setSize(size);
         shareContainerView();
     }
     if (hasCreatedCpuBuffers())

@@ -17,7 +17,10 @@ BufferProxyAllocator::~BufferProxyAllocator() {
         m_buffer->unregisterSharedContainer(m_container);
 }
 
+/// The Buffer left behind forgets the container, which would otherwise follow its rows, and be emptied when it goes.
 void BufferProxyAllocator::setBuffer(Buffer* buffer) {
+    if (m_container && m_buffer)
+        m_buffer->unregisterSharedContainer(m_container);
     m_buffer = buffer;
     if (m_container && m_buffer)
         m_buffer->registerSharedContainer(m_container);
@@ -38,11 +41,18 @@ void* BufferProxyAllocator::allocateBytes(std::size_t bytes, std::size_t /*align
     const std::size_t containerSize = m_container ? m_container->size() : 0;
     const std::size_t containerCapacity = m_container ? m_container->capacity() : 0;
     const std::size_t size = cpu->size();
-    m_releasedBlock = cpu->ptr();
+    void* const block = cpu->ptr();
+    const std::size_t blockBytes = cpu->capacity() * rowSize;
     cpu->detachStorage();
+    // A container that has let go of the block will not free it.
+    if (!m_container || block == containerBlock)
+        m_releasedBlock = block;
+    else
+        cpu->m_allocator.deallocateBytes(block, blockBytes);
     if (rows >= m_buffer->capacity())
         m_buffer->setCapacity(rows);
-    cpu->reserve(rows);
+    // The container takes the Buffer's capacity again at its next change, so a smaller request gets no less.
+    cpu->reserve(std::max(rows, m_buffer->capacity()));
     cpu->setSize(std::min(size, cpu->capacity()));
     if (m_container)
         m_container->shareBuffer(containerBlock, containerSize, containerCapacity);

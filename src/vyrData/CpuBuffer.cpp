@@ -37,12 +37,12 @@ CpuBuffer::CpuBuffer(const AbstractFormat* format) : CpuBuffer(format->getType()
 
 CpuBuffer::~CpuBuffer() {
     for (const OverflowBlock& overflow : m_overflowBlocks)
-        releaseRows(overflow.block, overflow.rows);
+        releaseRows(overflow.block, overflow.rows, overflow.moved);
     releaseRows(m_data, capacity());
 }
 
 void* CpuBuffer::getElement(std::size_t index) const {
-    return static_cast<char*>(m_data) + index * getFormat()->getSize();
+    return getElementOf(m_data, index);
 }
 
 bool CpuBuffer::ownsElements() const {
@@ -53,36 +53,43 @@ std::size_t CpuBuffer::rowsToKeep() const {
     return keepsAllRows() ? capacity() : size();
 }
 
-void* CpuBuffer::allocateRows(std::size_t count) {
+bool CpuBuffer::movesRowsAsBytes() const {
+    return !ownsElements() || getFormat()->isRelocatable();
+}
+
+void* CpuBuffer::allocateRows(std::size_t count, std::size_t moved) {
     void* block = m_allocator.allocateBytes(count * getFormat()->getSize(), ALIGNMENT);
-    if (ownsElements() && count)
-        getFormat()->constructElements(block, count);
+    if (ownsElements() && count > moved)
+        getFormat()->constructElements(getElementOf(block, moved), count - moved);
     return block;
 }
 
-void CpuBuffer::releaseRows(void* block, std::size_t count) {
+void CpuBuffer::releaseRows(void* block, std::size_t count, std::size_t moved) {
     if (!block)
         return;
-    if (ownsElements())
-        getFormat()->destroyElements(block, count);
+    if (ownsElements() && count > moved)
+        getFormat()->destroyElements(getElementOf(block, moved), count - moved);
     m_allocator.deallocateBytes(block, count * getFormat()->getSize());
 }
 
-/// Copies the first rows of one block into another, whose rows are live when they are not plain.
-static void copyRows(const AbstractFormat* format, bool plain, void* target, const void* source, std::size_t count) {
-    if (count == 0)
-        return;
-    if (plain)
-        std::memcpy(target, source, count * format->getSize());
-    else
-        format->copyElements(target, source, count);
+void* CpuBuffer::getElementOf(void* block, std::size_t index) const {
+    return static_cast<char*>(block) + index * getFormat()->getSize();
 }
 
 void CpuBuffer::reallocate(std::size_t newCapacity, bool keep) {
-    void* block = allocateRows(newCapacity);
-    if (keep && m_data)
-        copyRows(getFormat(), !ownsElements(), block, m_data, std::min(rowsToKeep(), newCapacity));
-    releaseRows(std::exchange(m_data, block), capacity());
+    const std::size_t kept = keep && m_data ? std::min(rowsToKeep(), newCapacity) : 0;
+    if (!movesRowsAsBytes()) {
+        void* block = allocateRows(newCapacity);
+        if (kept > 0)
+            getFormat()->copyElements(block, m_data, kept);
+        releaseRows(std::exchange(m_data, block), capacity());
+        return;
+    }
+    // The kept rows change hands as they are: the new block does not construct them, nor the old one destroy them.
+    void* block = allocateRows(newCapacity, kept);
+    if (kept > 0)
+        std::memcpy(block, m_data, kept * getFormat()->getSize());
+    releaseRows(std::exchange(m_data, block), capacity(), kept);
 }
 
 void CpuBuffer::swapImplementation(DeviceBuffer* other) {
@@ -99,11 +106,16 @@ void CpuBuffer::read(const void* source, std::size_t count, const AbstractFormat
 void* CpuBuffer::kernelOverflowReallocation(std::size_t count, std::size_t /*unused*/) {
     const Buffer* owner = getAbstractBuffer();
     const std::size_t rows = count * (owner ? owner->getElementArraySize() : 1);
-    void* block = allocateRows(rows);
-    copyRows(getFormat(), !ownsElements(), block, m_data, std::min(rowsToKeep(), rows));
+    const std::size_t kept = m_data ? std::min(rowsToKeep(), rows) : 0;
+    const bool asBytes = movesRowsAsBytes();
+    void* block = allocateRows(rows, asBytes ? kept : 0);
+    if (asBytes && kept > 0)
+        std::memcpy(block, m_data, kept * getFormat()->getSize());
+    else if (kept > 0)
+        getFormat()->copyElements(block, m_data, kept);
     void* old = std::exchange(m_data, block);
     if (old)
-        m_overflowBlocks.push_back({old, capacity()});
+        m_overflowBlocks.push_back({old, capacity(), asBytes ? kept : 0});
     setCapacity(count);
     setSize(count);
     triggerBindingUpdates();
@@ -115,7 +127,7 @@ void CpuBuffer::deleteOverflowBuffer(void* block) {
                                     [block](const OverflowBlock& overflow) { return overflow.block == block; });
     if (found == m_overflowBlocks.end())
         return;
-    releaseRows(found->block, found->rows);
+    releaseRows(found->block, found->rows, found->moved);
     m_overflowBlocks.erase(found);
 }
 

@@ -86,8 +86,12 @@ TEST_F(BufferFiles, AreDeclaredByNameFormatCountAndValues) {
     EXPECT_EQ(q.capacity(), 20);
 
     EXPECT_THAT(failureOf([&] { loadChildren("<Buffer type='Real'/>"); }), HasSubstr("Buffer does not have a name"));
-    EXPECT_THAT(failureOf([&] { loadChildren("<Buffer name='q' type='Real'><Value instance='size'/></Buffer>"); }),
-                HasSubstr("q: Unknown value instance 'size'"));
+    for (const char* instance : {"instance='size'", ""}) {
+        EXPECT_THAT(failureOf([&] {
+                        loadChildren("<Buffer name='q' type='Real'><Value " + std::string(instance) + "/></Buffer>");
+                    }),
+                    HasSubstr(std::string("q: Unknown value instance '") + (*instance ? "size'" : "'")));
+    }
 }
 
 TEST_F(BufferFiles, RestoreTheSameBytesFromASnapshot) {
@@ -128,6 +132,12 @@ TEST_F(BufferFiles, ReadOnlyAsManyRowsAsTheBufferHas) {
     fill(buffer("bytes"), 50);
     apply(m_folder.path() + "/short.xml");
     EXPECT_EQ(rowsOf(buffer("bytes")), (Bytes{0, 1, 2}));
+
+    // A description finds its dumps beside itself.
+    m_folder.write("plugins/buffers/two.vyrBuffer", "\x1a\r\n");
+    const ref_ptr<vyr::Component> loaded =
+        loadChildren("<Buffer name='two' type='UInt:8bit' numElements='2' data='two.vyrBuffer'/>");
+    EXPECT_EQ(rowsOf(dynamic_cast<Buffer&>(*loaded->getObject("two"))), (Bytes{0x1a, '\r'}));
 }
 
 TEST_F(BufferFiles, LeaveTheRowsAsTheyWereWhenADumpCannotBeRead) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vyrData {
 namespace {
 
@@ -287,6 +289,56 @@ TEST(ProxyAllocators, RoundTheirElementCountUp) {
     (void)allocator.allocateBytes(9);
     EXPECT_EQ(buffer->getCpuBuffer()->capacity(), 2u);
     EXPECT_EQ(buffer->capacity(), 2u);
+}
+
+TEST(ProxyAllocators, LeaveTheBufferTheyMoveFrom) {
+    ref_ptr<Buffer> first = new Buffer("first", getFormat("UInt:32bit"), nullptr);
+    const ref_ptr<Buffer> second = new Buffer("second", getFormat("UInt:32bit"), nullptr);
+    vyr::Vector<std::uint32_t, BufferProxyAllocator> numbers{BufferProxyAllocator(first)};
+    numbers.allocator().setBuffer(second);
+    for (std::uint32_t i = 0; i < 100; ++i)
+        numbers.push_back(i);
+
+    first->resize(50, true);
+    first = nullptr;
+    ASSERT_EQ(numbers.size(), 100u);
+    EXPECT_EQ(numbers.ptr(), second->getCpuBuffer()->ptr());
+    EXPECT_EQ(numbers[99], 99u);
+}
+
+TEST(ProxyAllocators, KeepAContainerThatShrinksInsideTheCpuCopy) {
+    for (const auto policy : {vyr::Container::ADAPTIVE_SHRINK, vyr::Container::RELEASE_BUFFER}) {
+        SCOPED_TRACE(policy == vyr::Container::RELEASE_BUFFER ? "releasing its block" : "shrinking");
+        const ref_ptr<Buffer> buffer = new Buffer("buckets", getFormat("UInt:32bit"), nullptr);
+        vyr::Vector<std::uint32_t, BufferProxyAllocator> numbers{BufferProxyAllocator(buffer)};
+        for (std::uint32_t i = 0; i < 100; ++i)
+            numbers.push_back(i);
+        for (int i = 0; i < 20; ++i) {
+            numbers.clear(policy);
+            numbers.push_back(1);
+        }
+
+        // The Buffer shows the container its own capacity again, which the CPU copy must hold.
+        buffer->resize(3, true);
+        EXPECT_EQ(numbers.capacity(), buffer->capacity());
+        EXPECT_GE(buffer->getCpuBuffer()->capacity(), buffer->capacity());
+        for (std::uint32_t i = 0; i < 100; ++i)
+            numbers.push_back(i);
+        EXPECT_EQ(numbers.ptr(), buffer->getCpuBuffer()->ptr());
+        EXPECT_EQ(numbers[102], 99u);
+    }
+}
+
+TEST(ProxyAllocators, KeepTheContainersElementsWhenTheBufferGrowsPastThem) {
+    const ref_ptr<Buffer> buffer = new Buffer("buckets", getFormat("UInt:32bit"), nullptr);
+    vyr::Vector<std::uint32_t, BufferProxyAllocator> numbers{BufferProxyAllocator(buffer)};
+    for (std::uint32_t i = 0; i < 10; ++i)
+        numbers.push_back(i + 1);
+    buffer->resize(100, true);
+    ASSERT_EQ(numbers.size(), 100u);
+    EXPECT_EQ(numbers.ptr(), buffer->getCpuBuffer()->ptr());
+    EXPECT_EQ(std::vector<std::uint32_t>(numbers.begin(), numbers.begin() + 10),
+              (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 } // namespace

@@ -143,6 +143,9 @@ protected:
     /// Has the embedded allocator hand out [first, capacity) into these storages.
     void beginRun(std::size_t first, std::span<void* const> targets);
 
+    /// For a run without a target: every job that asks for room is refused.
+    void beginRunWithoutRoom();
+
     /// Makes a new allocator the active one, over the rest of the grown capacity and into these storages.
     void retire(std::span<void* const> targets);
 
@@ -152,7 +155,9 @@ protected:
     [[nodiscard]] std::size_t getStartIndex() const { return m_startIndex; }
 
 private:
-    void commitOverflows();
+    /// Frees the storage that the retired allocators handed out, after bringing their blocks over unless the run is
+    /// dropped.
+    void commitOverflows(bool keepBlocks);
 
     Task* m_task;
     Value<std::uint64_t>* m_countHint;
@@ -174,7 +179,8 @@ public:
 
     [[nodiscard]] ArrayParameter* getParameter() const { return m_parameter.get(); }
 
-    /// An Error when the parameter has no buffer on the CPU. The run then has no room and no storage.
+    /// An Error when the parameter has no buffer on the CPU. The run then has no room, and the jobs that ask for some
+    /// throw.
     void prepare();
     void commit();
 
@@ -185,6 +191,7 @@ protected:
 
 private:
     [[nodiscard]] vyrData::CpuBuffer* getCpuBuffer() const;
+    [[nodiscard]] std::string describeMissingBuffer() const;
 
     const ref_ptr<ArrayParameter> m_parameter;
 };
@@ -204,7 +211,7 @@ public:
     /// The kernel's parameters that write the storage: the allocators' targets. Found by the first prepare().
     [[nodiscard]] const VectorPOD<ArrayParameter*>& getLocatedParameters() const { return m_locatedParameters; }
 
-    /// An Error without a storage. The run then has no room and no storage.
+    /// An Error without a storage. The run then has no room, and the jobs that ask for some throw.
     void prepare();
     void commit();
 

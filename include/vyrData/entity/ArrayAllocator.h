@@ -101,6 +101,9 @@ private:
     static void unlink(void* block);
     [[nodiscard]] bool hasFree(std::size_t tier) const;
 
+    /// The tier count when there is none.
+    [[nodiscard]] std::size_t firstFreeTierFrom(std::size_t tier) const;
+
     /// Doubles the element buffer, or gives it its first block.
     void growBaseBuffer();
     void initNodeCounters(std::size_t oldNumTiers);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vyrData/format/Format.h>
 #include <vyrData/format/TypeOf.h>
 
 #include <cstdint>
@@ -40,7 +41,8 @@ public:
     /// The storage's entity; null without a storage.
     [[nodiscard]] EntityModel* getType() const;
 
-    /// The present row, which it also remembers.
+    /// The present row, which it also remembers. Without a storage, the row it remembers; INVALID for an id beyond the
+    /// storage's.
     std::size_t calculateIndex() const;
 
     [[nodiscard]] bool isValid() const { return m_storage != nullptr; }
@@ -50,6 +52,8 @@ public:
     /// The same storage and id, whatever rows they remember.
     bool operator==(const EntityPtr& other) const { return m_storage == other.m_storage && m_id == other.m_id; }
 
+    // Each of these is an Error for a null pointer.
+
     /// Destroys the instance, and forgets the storage but not the id.
     void destroy();
 
@@ -57,7 +61,7 @@ public:
     EntityPtr copy(EntityStorage* target) const;
     EntityPtr copy(EntityStorage* target, std::size_t targetId) const;
 
-    /// Moves the instance into the target, and names it there from then on.
+    /// Moves the instance into the target, and names it there from then on; a refused move leaves it as it was.
     void transfer(EntityStorage* target);
 
     /// Writes the instance's values, one attribute a line.
@@ -68,6 +72,8 @@ public:
     static void TransformToAscii(void* target, const void* source, std::size_t count);
 
 private:
+    [[nodiscard]] bool refuseNull(const char* operation) const;
+
     EntityStorage* m_storage = nullptr;
     std::uint32_t m_id = INVALID;
     mutable std::uint32_t m_index = INVALID;
@@ -103,5 +109,9 @@ private:
 
 template <>
 inline constexpr const char* TYPE_NAME<EntityPtr> = "EntityPtr";
+
+/// The storage's address means nothing to another process.
+template <>
+struct HoldsAddresses<EntityPtr> : std::true_type {};
 
 } // namespace vyrData

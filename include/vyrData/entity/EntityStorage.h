@@ -59,7 +59,7 @@ public:
 
     [[nodiscard]] std::size_t size() const { return m_size; }
     [[nodiscard]] bool empty() const { return m_size == 0; }
-    [[nodiscard]] std::size_t capacity() const { return m_capacity->get(); }
+    [[nodiscard]] std::size_t capacity() const { return m_capacity ? std::size_t(m_capacity->get()) : 0; }
     [[nodiscard]] EntityModel* getEntity() const { return m_entity.get(); }
     [[nodiscard]] const BufferTable& getBuffers() const { return m_buffers; }
 
@@ -74,7 +74,8 @@ public:
     /// A view of the column "instance", row 0 onwards.
     [[nodiscard]] Array<EntityPtr> getInstances() const;
 
-    /// The attribute's column, made on first use; null for a shared attribute, and for a name that the entity lacks.
+    /// The attribute's column, made on first use; null for a shared attribute, and for an attribute or a name that the
+    /// entity lacks.
     Buffer* getBuffer(const Attribute* attribute);
     Buffer* getBuffer(const vyr::VyrString& name);
 
@@ -121,7 +122,8 @@ public:
     /// Rows [size(), size() + n). More than 1000 make room for exactly as many, at once.
     EntityRange createInstances(std::size_t n);
 
-    /// Moves the last row into its place. An id that is not live is an Error, and changes nothing.
+    /// Moves the last row into its place. An id that is not live, or a pointer into another storage, is an Error, and
+    /// changes nothing.
     void destroyInstance(std::size_t id);
     void destroyInstance(const EntityPtr& pointer);
 
@@ -147,7 +149,8 @@ public:
     /// Into a new instance of the target, and destroys this one.
     EntityPtr transferInstance(std::size_t id, EntityStorage* target);
 
-    /// Takes the source's size and values, but keeps the ids of its own rows.
+    /// Takes the source's size and values, but keeps the ids of its own rows. An array attribute cannot be copied,
+    /// which throws.
     void copy(const EntityStorage* source);
 
     /// Ends the process when the instance table and the column "instance" disagree.
@@ -159,7 +162,8 @@ public:
     void print(std::ostream& stream) const;
     void print() const;
 
-    /// Appends an element "storage" with its entity and capacity, and makes a folder of its name. It writes no rows.
+    /// Appends an element "storage" with its entity and capacity, and makes a folder of its name in the current one;
+    /// a name that would lead elsewhere is an Error. It writes no rows.
     void save(vyr::TiXmlElement* parent) const override;
 
     /// "name.attribute" leads to the attribute's column.
@@ -172,6 +176,8 @@ public:
     [[nodiscard]] bool getInitNewInstances() const { return m_initNewInstances; }
 
 protected:
+    /// For a class of its own: an empty storage of no entity, without "numElements" and "capacity".
+    explicit EntityStorage(const vyr::Name& name);
     ~EntityStorage() override;
 
     void describe(std::ostream& stream) const override;
@@ -205,6 +211,8 @@ private:
     void forEachColumn(Visit visit);
 
     [[nodiscard]] bool isLive(std::size_t id) const;
+    [[nodiscard]] bool isOfEntity(const Attribute* attribute) const;
+    [[nodiscard]] bool refuseOtherEntity(const EntityStorage* target) const;
     void refuseArrays() const;
     void reportDead(std::size_t id) const;
 

@@ -55,6 +55,11 @@ public:
     /// read from stored bytes. Every format that is not plain holds some.
     [[nodiscard]] virtual bool holdsAddresses() const { return !isPlain(); }
 
+    /// Whether an element may move to another address as its bytes, the old bytes then being dropped without being
+    /// destroyed. Plain elements may; so may a vector whose elements lie elsewhere, but not a string that points into
+    /// itself.
+    [[nodiscard]] virtual bool isRelocatable() const { return isPlain(); }
+
     [[nodiscard]] const AbstractType* getType() const { return m_type; }
     [[nodiscard]] const vyr::VyrString& getName() const { return m_name; }
 

@@ -5,6 +5,7 @@
 #include <vyr/object/Model.h>
 #include <vyr/object/XmlError.h>
 #include <vyr/object/XmlLoaderRegistrator.h>
+#include <vyrNet/RemoteDevice.h>
 
 #include <stdexcept>
 
@@ -30,7 +31,7 @@ Model* Device::ClassModel() {
 Device* Device::load(TiXmlElement* element, Device* /*device*/) {
     const VyrString type = requireAttribute(element, "type", "Device must specify a type");
     if (type == "Network")
-        VYR_XML_ERROR(element, "Network devices cannot be loaded yet");
+        return vyrNet::Device::load(element, nullptr);
     VYR_XML_ERROR(element, "Unknown device type '%s'", type.c_str());
 }
 

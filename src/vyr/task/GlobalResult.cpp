@@ -44,6 +44,8 @@ GlobalResult::Allocator::~Allocator() {
 }
 
 void GlobalResult::Allocator::init(const IndexRange& range) {
+    // Open still, when the last run could not grow.
+    m_gate.reset();
     m_hasFailedToGrow = false;
     m_begin = range.begin();
     m_end.store(range.end(), std::memory_order_relaxed);
@@ -88,6 +90,9 @@ std::size_t GlobalResult::Allocator::allocate(std::size_t count) {
         m_gate.release();
         throw;
     }
+    // Until commit() is done with their old blocks, also when the target lets go of them meanwhile.
+    for (const OverflowBuffer& overflow : m_overflowBuffers)
+        overflow.buffer->reference();
     m_gate.release();
     throw GlobalResultOverflowException();
 }
@@ -103,6 +108,7 @@ void GlobalResult::Allocator::commitOverflows(std::size_t first) {
         }
         buffer->deleteOverflowBuffer(oldBlock);
         buffer->getReallocationEvent().trigger(buffer);
+        buffer->unreference();
     }
     m_overflowBuffers.clear(Container::KEEP_BUFFER);
 }
@@ -115,12 +121,7 @@ GlobalResult::GlobalResult(Task* task, const Path& path, Value<std::uint64_t>* c
 }
 
 GlobalResult::~GlobalResult() {
-    for (Allocator* allocator : m_retiredAllocators) {
-        if (allocator != &m_embeddedAllocator)
-            delete allocator;
-    }
-    if (Allocator* active = getActiveAllocator(); active != &m_embeddedAllocator)
-        delete active;
+    commitOverflows(false);
 }
 
 std::size_t GlobalResult::calculateIncreasedCapacity(std::size_t current, std::size_t overflow) {
@@ -129,10 +130,6 @@ std::size_t GlobalResult::calculateIncreasedCapacity(std::size_t current, std::s
 }
 
 void GlobalResult::chooseCapacity(std::size_t size, std::size_t capacity) {
-    // A run that failed has left its blocks where they were.
-    if (!m_retiredAllocators.empty())
-        commitOverflows();
-
     const double hint = m_countHint && m_countHint->isValid() ? static_cast<double>(m_countHint->get()) : 0;
     m_average = std::max({m_average * AVERAGE_WEIGHT + hint * (1 - AVERAGE_WEIGHT), hint, static_cast<double>(size)});
     m_capacity = std::max(roundUp(static_cast<std::size_t>(m_average)), capacity);
@@ -143,9 +140,17 @@ void GlobalResult::growCapacity(std::size_t overflow) {
 }
 
 void GlobalResult::beginRun(std::size_t first, std::span<void* const> targets) {
+    // A run that failed has left its blocks where they were. They are dropped, and the rows from before it stay.
+    if (!m_retiredAllocators.empty())
+        commitOverflows(false);
     m_startIndex = first;
     m_embeddedAllocator.init({first, std::max(first, m_capacity)});
     m_embeddedAllocator.setTargets(targets);
+}
+
+void GlobalResult::beginRunWithoutRoom() {
+    m_capacity = 0;
+    beginRun(0, {});
 }
 
 void GlobalResult::retire(std::span<void* const> targets) {
@@ -159,15 +164,18 @@ void GlobalResult::retire(std::span<void* const> targets) {
 std::size_t GlobalResult::endRun() {
     const std::size_t total = getActiveAllocator()->getTotalNumElements();
     if (!m_retiredAllocators.empty())
-        commitOverflows();
+        commitOverflows(true);
     return total;
 }
 
 // The first allocator also brings over the rows that were there before the run.
-void GlobalResult::commitOverflows() {
+void GlobalResult::commitOverflows(bool keepBlocks) {
     for (Allocator* allocator : m_retiredAllocators) {
         const bool isEmbedded = allocator == &m_embeddedAllocator;
-        allocator->commitOverflows(isEmbedded ? 0 : allocator->m_begin);
+        if (keepBlocks)
+            allocator->commitOverflows(isEmbedded ? 0 : allocator->m_begin);
+        else
+            allocator->commitOverflows(allocator->range().end());
         if (!isEmbedded)
             delete allocator;
     }
@@ -188,11 +196,15 @@ vyrData::CpuBuffer* GlobalResultBuffer::getCpuBuffer() const {
     return dynamic_cast<vyrData::CpuBuffer*>(m_parameter->getDeviceBuffer());
 }
 
+std::string GlobalResultBuffer::describeMissingBuffer() const {
+    return getName().str() + ": the parameter '" + m_parameter->getName().str() + "' has no buffer on the CPU";
+}
+
 void GlobalResultBuffer::prepare() {
     vyrData::Buffer* buffer = m_parameter->getBuffer();
-    if (!buffer) {
-        VYR_ERROR() << getName() << ": the parameter '" << m_parameter->getName() << "' has no buffer";
-        return beginRun(0, {});
+    if (!buffer || !getCpuBuffer()) {
+        VYR_ERROR() << describeMissingBuffer();
+        return beginRunWithoutRoom();
     }
     chooseCapacity(buffer->size(), buffer->capacity());
     const std::size_t first = overwrites() ? 0 : buffer->size();
@@ -200,19 +212,18 @@ void GlobalResultBuffer::prepare() {
     buffer->presize(getCapacity(), first, device);
     if (m_parameter->isValid())
         m_parameter->synchronizeArray();
-    vyrData::CpuBuffer* cpu = getCpuBuffer();
-    beginRun(first, std::array{cpu ? cpu->ptr() : nullptr});
+    beginRun(first, std::array{getCpuBuffer()->ptr()});
 }
 
 void GlobalResultBuffer::handleOverflow(std::size_t overflow, VectorPOD<OverflowBuffer>& buffers) {
-    growCapacity(overflow);
     vyrData::CpuBuffer* cpu = getCpuBuffer();
-    if (cpu) {
-        // The jobs are writing this run's rows into the old storage, so only the earlier ones may be read now.
-        cpu->resize(std::min(cpu->size(), getStartIndex()), false);
-        buffers.push_back({cpu, cpu->kernelOverflowReallocation(getCapacity())});
-    }
-    retire(std::array{cpu ? cpu->ptr() : nullptr});
+    if (!cpu)
+        throw std::runtime_error(describeMissingBuffer());
+    growCapacity(overflow);
+    // The jobs are writing this run's rows into the old storage, so only the earlier ones may be read now.
+    cpu->resize(std::min(cpu->size(), getStartIndex()), false);
+    buffers.push_back({cpu, cpu->kernelOverflowReallocation(getCapacity())});
+    retire(std::array{cpu->ptr()});
 }
 
 void GlobalResultBuffer::commit() {
@@ -239,7 +250,7 @@ void GlobalResultStorage::prepare() {
     vyrData::EntityStorage* storage = getStorage();
     if (!storage) {
         VYR_ERROR() << getName() << ": there is no storage";
-        return beginRun(0, {});
+        return beginRunWithoutRoom();
     }
     chooseCapacity(storage->size(), storage->capacity());
     const std::size_t first = overwrites() ? 0 : storage->size();
@@ -277,6 +288,8 @@ const VectorPOD<void*>& GlobalResultStorage::currentTargets() {
 }
 
 void GlobalResultStorage::handleOverflow(std::size_t overflow, VectorPOD<OverflowBuffer>& buffers) {
+    if (!getStorage())
+        throw std::runtime_error(getName().str() + ": there is no storage");
     growCapacity(overflow);
     for (ArrayParameter* parameter : m_locatedParameters) {
         vyrData::CpuBuffer* cpu = parameter->getBuffer()->getCpuBuffer();

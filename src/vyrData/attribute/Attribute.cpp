@@ -204,6 +204,11 @@ VectorAttribute* VectorAttribute::load(TiXmlElement* element) {
     ref_ptr<ScalarAttribute> elements;
     const AbstractType* type = nullptr;
     readContainer(element, "Vector", elements, type);
+    // A vector's elements lie in a buffer that grows by moving its bytes.
+    const AbstractFormat* format = elements->getDefaultFormat();
+    if (!format->isPlain())
+        VYR_XML_ERROR(element, "The elements of a vector must be plain data, and %s is not",
+                      format->fullName().c_str());
     return new VectorAttribute(elements->getName(), elements.get(), type);
 }
 

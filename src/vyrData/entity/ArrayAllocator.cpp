@@ -100,15 +100,9 @@ void* ArrayAllocator::allocate(std::size_t bytes) {
     const std::size_t tier = tierOf(bytes);
     m_allocatedElements += elements(tier);
 
-    std::size_t found = tier;
-    while (found < m_numTiers && !hasFree(found))
-        ++found;
-    while (found >= m_numTiers) {
+    std::size_t found = 0;
+    while ((found = firstFreeTierFrom(tier)) == m_numTiers)
         growBaseBuffer();
-        found = tier;
-        while (found < m_numTiers && !hasFree(found))
-            ++found;
-    }
 
     char* block = static_cast<char*>(popLast(found));
     ++pairCounter(block, found);
@@ -165,6 +159,12 @@ bool ArrayAllocator::hasFree(std::size_t tier) const {
     return m_freeLists[tier].next != &m_freeLists[tier];
 }
 
+std::size_t ArrayAllocator::firstFreeTierFrom(std::size_t tier) const {
+    while (tier < m_numTiers && !hasFree(tier))
+        ++tier;
+    return std::min(tier, m_numTiers);
+}
+
 void ArrayAllocator::growBaseBuffer() {
     if (m_numTiers == 0) {
         resizeElementBuffer(elements(m_minTier));
@@ -173,6 +173,8 @@ void ArrayAllocator::growBaseBuffer() {
         push(base(), m_minTier);
         return;
     }
+    if (m_numTiers == MAX_NUM_TIERS)
+        VYR_ABORT("The elements of vectors can not grow beyond 2^%zu", MAX_NUM_TIERS - 1);
     const std::size_t oldTop = m_numTiers - 1;
     resizeElementBuffer(elements(m_numTiers));
     ++m_numTiers;
@@ -246,6 +248,7 @@ void ArrayAllocator::rebaseFreeLists(std::ptrdiff_t offset) {
     }
 }
 
+/// Rows past the size are live vectors too, and a dropped one may still hold its block.
 void ArrayAllocator::rebaseVectors(std::ptrdiff_t offset) {
     if (m_numTiers == 0)
         return;
@@ -253,7 +256,7 @@ void ArrayAllocator::rebaseVectors(std::ptrdiff_t offset) {
     const std::uintptr_t end = first + (m_elementSize << (m_numTiers - 1));
     auto* row = static_cast<char*>(m_arrayBuffer->ptr());
     const std::size_t rowSize = m_arrayBuffer->getFormat()->getSize();
-    for (std::size_t i = 0; i < m_arrayBuffer->size(); ++i, row += rowSize) {
+    for (std::size_t i = 0; i < m_arrayBuffer->capacity(); ++i, row += rowSize) {
         vyr::Container* vector = reinterpret_cast<vyr::Vector<int, Proxy>*>(row);
         const auto data = reinterpret_cast<std::uintptr_t>(vector->ptr());
         if (data >= first && data < end)

@@ -1,5 +1,6 @@
 #include <vyrData/entity/EntityModel.h>
 
+#include <vyr/Fatal.h>
 #include <vyr/Immortal.h>
 #include <vyr/Initializer.h>
 #include <vyr/Logger.h>
@@ -118,6 +119,7 @@ EntityModel* EntityModel::load(TiXmlElement* element, vyr::Device* /*device*/) {
     const VyrString scope = namespaceOf(element);
 
     EntityModel* base = s_rootEntity.get();
+    VYR_ASSERT(base, "Entities can only be loaded after vyrCore::init()");
     if (const char* source = element->Attribute("source")) {
         base = scope.empty() ? nullptr : findEntity(Path(scope + "." + source));
         if (!base)

@@ -1,6 +1,7 @@
 #include <vyrData/entity/EntityPtr.h>
 
 #include <vyr/Immortal.h>
+#include <vyr/Logger.h>
 #include <vyrData/Buffer.h>
 #include <vyrData/CpuBuffer.h>
 #include <vyrData/entity/EntityStorage.h>
@@ -58,26 +59,42 @@ EntityModel* EntityPtr::getType() const {
     return m_storage ? m_storage->getEntity() : nullptr;
 }
 
+// An id that the storage never handed out has no row.
 std::size_t EntityPtr::calculateIndex() const {
-    m_index = static_cast<std::uint32_t>(m_storage->idToIndex(m_id));
+    if (m_storage)
+        m_index = m_id < m_storage->getInstanceTable().size() ? static_cast<std::uint32_t>(m_storage->idToIndex(m_id))
+                                                              : INVALID;
     return m_index;
 }
 
+bool EntityPtr::refuseNull(const char* operation) const {
+    if (m_storage)
+        return false;
+    VYR_ERROR() << "Can not " << operation << " the instance of a null EntityPtr";
+    return true;
+}
+
 void EntityPtr::destroy() {
+    if (refuseNull("destroy"))
+        return;
     m_storage->destroyInstance(m_id);
     m_storage = nullptr;
 }
 
 EntityPtr EntityPtr::copy(EntityStorage* target) const {
-    return m_storage->copyInstance(m_id, target);
+    return refuseNull("copy") ? EntityPtr() : m_storage->copyInstance(m_id, target);
 }
 
 EntityPtr EntityPtr::copy(EntityStorage* target, std::size_t targetId) const {
-    return m_storage->copyInstance(m_id, target, targetId);
+    return refuseNull("copy") ? EntityPtr() : m_storage->copyInstance(m_id, target, targetId);
 }
 
+// A refused transfer leaves the pointer naming the instance where it still is.
 void EntityPtr::transfer(EntityStorage* target) {
-    *this = m_storage->transferInstance(m_id, target);
+    if (refuseNull("transfer"))
+        return;
+    if (const EntityPtr moved = m_storage->transferInstance(m_id, target))
+        *this = moved;
 }
 
 void EntityPtr::print(std::ostream& stream) const {
@@ -88,6 +105,10 @@ void EntityPtr::print(std::ostream& stream) const {
     const std::size_t row = calculateIndex();
     stream << "--== EntityInstance: " << m_storage->getEntity()->getName() << " (storage: " << m_storage
            << ", id: " << m_id << ", index: " << row << ") ==--\n";
+    if (row == INVALID) {
+        stream << "--== END ==--\n";
+        return;
+    }
     for (Attribute* attribute : m_storage->getEntity()->getAttributes()) {
         stream << "  * " << attribute->getName() << " (" << attribute->getType()->getName() << "): ";
         if (dynamic_cast<const SharedAttribute*>(attribute)) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -39,7 +40,7 @@ namespace {
 
 constexpr double GROWTH = 1.5;
 constexpr std::size_t BULK_CREATION = 1000;
-constexpr std::size_t SHARED_STORAGE_CAPACITY = 64;
+constexpr std::size_t DEFAULT_CAPACITY = 64;
 constexpr std::size_t ELEMENT_BUFFER_ROWS = 32;
 
 /// Plain rows are exchanged through this much stack at a time.
@@ -57,15 +58,17 @@ using Range = IndexRangeT<std::size_t>;
 using Header = vyrData::Vector<int, ArrayAllocator::Proxy>;
 
 /// One column's CPU copy, seen as rows of k elements.
+///
+/// Rows of a format that is not plain are copied through the format. The vectors of a vector column own nothing that
+/// depends on where they lie, and their allocator follows only the rows of the column, so they move as bytes.
 class Rows {
 public:
-    Rows(CpuBuffer* buffer, std::size_t elementsPerRow)
+    Rows(CpuBuffer* buffer, std::size_t elementsPerRow, bool holdsVectors = false)
         : m_format(buffer->getFormat()), m_elementsPerRow(elementsPerRow),
           m_rowBytes(m_format->getSize() * elementsPerRow), m_data(static_cast<std::byte*>(buffer->ptr())),
-          m_buffer(buffer) {}
+          m_buffer(buffer), m_movesAsBytes(m_format->isPlain() || holdsVectors), m_holdsVectors(holdsVectors) {}
 
     [[nodiscard]] std::byte* at(std::size_t row) const { return m_data + row * m_rowBytes; }
-    [[nodiscard]] bool isPlain() const { return m_format->isPlain(); }
 
     /// Copies one row over another; for elements that own something, through their own copy.
     void copy(std::size_t target, std::size_t source) const { copyFrom(at(target), at(source)); }
@@ -73,25 +76,33 @@ public:
     void copyFrom(std::byte* target, const std::byte* source) const {
         if (target == source)
             return;
-        if (isPlain())
+        if (m_format->isPlain())
             std::memcpy(target, source, m_rowBytes);
         else
             m_format->copyElements(target, source, m_elementsPerRow);
     }
 
-    /// Moves a row, and leaves the source as a new row would be: what it owned is given back.
+    /// Moves a row, and leaves the source as a new row would be: what the target owned is given back.
     void move(std::size_t target, std::size_t source) const {
         if (target == source)
             return;
-        copy(target, source);
-        if (!isPlain())
-            renew(source);
+        if (!m_holdsVectors) {
+            copy(target, source);
+            if (!m_format->isPlain())
+                renew(source);
+            return;
+        }
+        m_format->destroyElements(at(target), m_elementsPerRow);
+        std::memcpy(at(target), at(source), m_rowBytes);
+        auto* moved = reinterpret_cast<Header*>(at(target));
+        for (std::size_t i = 0; i < m_elementsPerRow; ++i)
+            new (at(source) + i * sizeof(Header)) Header(moved[i].allocator());
     }
 
     void swap(std::size_t row1, std::size_t row2) const {
         if (row1 == row2)
             return;
-        if (isPlain())
+        if (m_movesAsBytes)
             swapBytes(at(row1), at(row2), m_rowBytes);
         else
             swapElements(at(row1), at(row2));
@@ -129,6 +140,8 @@ private:
     std::size_t m_rowBytes;
     std::byte* m_data;
     CpuBuffer* m_buffer;
+    bool m_movesAsBytes;
+    bool m_holdsVectors;
 };
 
 /// Points the views in the rows of an array column at their elements again when those move.
@@ -184,12 +197,17 @@ EntityStorage::EntityStorage(EntityModel* entity, const Name& name, std::size_t 
 EntityStorage::EntityStorage(EntityModel* entity, std::size_t capacity)
     : EntityStorage(entity, entity ? entity->getName() : Name(), capacity) {}
 
+EntityStorage::EntityStorage(const Name& name) : vyr::Component(name, ClassModel()) {}
+
 EntityStorage::~EntityStorage() {
     if (m_entity)
         m_entity->removeStorage(this);
-    m_numElements->getUpdateEvent().removeCallback(&m_resizeCallback);
-    m_capacity->getUpdateEvent().removeCallback(&m_reserveCallback);
-    m_capacity->getUpdateEvent().removeCallback(&m_growVectorRowsCallback);
+    if (m_numElements)
+        m_numElements->getUpdateEvent().removeCallback(&m_resizeCallback);
+    if (m_capacity) {
+        m_capacity->getUpdateEvent().removeCallback(&m_reserveCallback);
+        m_capacity->getUpdateEvent().removeCallback(&m_growVectorRowsCallback);
+    }
 }
 
 void EntityStorage::init(std::size_t capacity) {
@@ -220,6 +238,8 @@ void EntityStorage::init(std::size_t capacity) {
 }
 
 void EntityStorage::addSharedChildren() {
+    // A storage of an entity among its own shared storages would be made for ever.
+    const vyr::BuildScope build("Storage of", m_entity->getPath());
     for (Attribute* attribute : m_entity->getAttributes()) {
         if (const auto* shared = dynamic_cast<const SharedAttribute*>(attribute))
             addSharedValue(shared);
@@ -227,7 +247,7 @@ void EntityStorage::addSharedChildren() {
     for (const EntityModel::SharedBuffer& declaration : m_entity->getSharedBuffers())
         addObject(new Buffer(declaration.name, declaration.format, nullptr));
     for (const EntityModel::SharedStorage& declaration : m_entity->getSharedStorages())
-        addObject(new EntityStorage(declaration.entity, declaration.name, SHARED_STORAGE_CAPACITY));
+        addObject(new EntityStorage(declaration.entity, declaration.name, DEFAULT_CAPACITY));
 }
 
 void EntityStorage::addSharedValue(const SharedAttribute* attribute) {
@@ -365,6 +385,8 @@ void EntityStorage::reportDead(std::size_t id) const {
 }
 
 void EntityStorage::destroyInstance(const EntityPtr& pointer) {
+    if (pointer.getStorage() != this)
+        return reportDead(pointer.getId());
     destroyInstance(pointer.getId());
 }
 
@@ -481,19 +503,24 @@ void EntityStorage::forEachColumn(Visit visit) {
             continue;
         CpuBuffer* column = buffer->getCpuBuffer();
         column->update();
-        visit(Rows(column, buffer->getElementArraySize()));
+        visit(Rows(column, buffer->getElementArraySize(), dynamic_cast<const VectorAttribute*>(attribute)));
         column->commit();
     }
 }
 
 // Copying
 
+bool EntityStorage::refuseOtherEntity(const EntityStorage* target) const {
+    if (target->m_entity == m_entity)
+        return false;
+    VYR_ERROR() << getPath() << ": Can not copy an instance into " << target->getPath()
+                << ", a storage of another entity";
+    return true;
+}
+
 EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target, std::size_t targetId) {
-    if (target->m_entity != m_entity) {
-        VYR_ERROR() << getPath() << ": Can not copy an instance into " << target->getPath()
-                    << ", a storage of another entity";
+    if (refuseOtherEntity(target))
         return {};
-    }
     refuseArrays();
     if (!isLive(id) || !target->isLive(targetId)) {
         VYR_ERROR() << getPath() << ": Can not copy instance " << id << " into instance " << targetId << " of "
@@ -526,6 +553,8 @@ void EntityStorage::refuseArrays() const {
 }
 
 EntityPtr EntityStorage::copyInstance(std::size_t id, EntityStorage* target) {
+    if (refuseOtherEntity(target))
+        return {};
     refuseArrays();
     if (!isLive(id)) {
         VYR_ERROR() << getPath() << ": Can not copy instance " << id << ", which is not live";
@@ -548,6 +577,7 @@ void EntityStorage::copy(const EntityStorage* source) {
         VYR_ERROR() << getPath() << ": Can not copy " << source->getPath() << ", a storage of another entity";
         return;
     }
+    source->refuseArrays();
     if (source->m_size != m_size) {
         m_initNewInstances = false;
         m_isExplicitResize = true;
@@ -573,8 +603,14 @@ void EntityStorage::copy(const EntityStorage* source) {
 
 // Columns
 
+// A column is found at its attribute's id, so an attribute of another entity must not make one.
+bool EntityStorage::isOfEntity(const Attribute* attribute) const {
+    const vyr::Vector<Attribute*>& attributes = m_entity->getAttributes();
+    return attribute && attribute->getId() < attributes.size() && attributes[attribute->getId()] == attribute;
+}
+
 Buffer* EntityStorage::getBuffer(const Attribute* attribute) {
-    if (!attribute || dynamic_cast<const SharedAttribute*>(attribute))
+    if (!isOfEntity(attribute) || dynamic_cast<const SharedAttribute*>(attribute))
         return nullptr;
     if (const auto found = m_buffers.find(attribute); found != m_buffers.end())
         return found->value.get();
@@ -649,7 +685,7 @@ bool EntityStorage::hasBuffer(const VyrString& name, vyr::Device* device) const 
 }
 
 CpuBuffer* EntityStorage::getCpuBuffer(const Attribute* attribute) const {
-    return attribute ? getCpuBuffer(attribute->getId()) : nullptr;
+    return isOfEntity(attribute) ? getCpuBuffer(attribute->getId()) : nullptr;
 }
 
 CpuBuffer* EntityStorage::getCpuBuffer(std::size_t id) const {
@@ -722,6 +758,7 @@ EntityPtr EntityStorage::getInstance(std::size_t index) const {
 }
 
 Array<EntityPtr> EntityStorage::getInstances() const {
+    m_instanceCpuBuffer->update();
     return Array<EntityPtr>(m_instanceCpuBuffer.get());
 }
 
@@ -773,7 +810,8 @@ void EntityStorage::printIdIndexTable() const {
 }
 
 void EntityStorage::describe(std::ostream& stream) const {
-    stream << ": entity=" << m_entity->getPath();
+    if (m_entity)
+        stream << ": entity=" << m_entity->getPath();
 }
 
 // Descriptions
@@ -789,7 +827,7 @@ vyr::Object* EntityStorage::load(TiXmlElement* element, vyr::Device* /*device*/)
     EntityModel* entity = vyrData::getEntity(Path(path));
     if (!entity)
         VYR_XML_ERROR(element, "Could not load entity '%s'", path);
-    ref_ptr<EntityStorage> storage = new EntityStorage(entity, SHARED_STORAGE_CAPACITY);
+    ref_ptr<EntityStorage> storage = new EntityStorage(entity, DEFAULT_CAPACITY);
     storage->configure(element);
     return storage.release();
 }
@@ -807,19 +845,30 @@ void EntityStorage::configure(TiXmlElement* element) {
             addObject(AbstractValue::load(child, nullptr));
         }
     }
-    int room = 0;
-    if (element->QueryIntAttribute("capacity", &room) == TIXML_SUCCESS && room > 0)
-        reserve(static_cast<std::size_t>(room));
+    if (const char* text = element->Attribute("capacity")) {
+        std::size_t room = 0;
+        const char* end = text + std::strlen(text);
+        const auto [rest, error] = std::from_chars(text, end, room);
+        if (error != std::errc() || rest != end)
+            VYR_XML_ERROR(element, "%s: The capacity '%s' is not a count", getPath().c_str(), text);
+        reserve(room);
+    }
     if (const char* count = element->Attribute("numElements"))
         m_numElements->setExpression(count);
 }
 
 void EntityStorage::save(TiXmlElement* parent) const {
+    // The folder lies in the current one, whatever the description named the storage.
+    const std::string& folder = getName().str();
+    if (folder.empty() || folder == "." || folder == ".." || folder.find('/') != std::string::npos) {
+        VYR_ERROR() << getPath() << ": Can not save a storage into the folder '" << folder << "'";
+        return;
+    }
     auto* element = new TiXmlElement("storage");
     element->SetAttribute("type", m_entity->getName().c_str());
     element->SetAttribute("capacity", static_cast<int>(capacity()));
     parent->LinkEndChild(element);
-    vyrIO::FileSystem::mkdir(getName().str());
+    vyrIO::FileSystem::mkdir(folder);
 }
 
 namespace storage {

@@ -3,6 +3,7 @@
 #include <vyrData/entity/ArrayAllocator.h>
 #include <vyrData/format/AbstractFormat.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace vyrData {
@@ -59,9 +60,46 @@ void assign(Header& target, const Header& source) {
     target.shareBuffer(dataOf(target), count, target.capacity());
 }
 
+/// Where the elements of a vector's allocator lie now.
+struct ElementSpan {
+    const CpuBuffer* buffer = nullptr;
+    std::uintptr_t first = 0;
+    std::uintptr_t end = 0;
+
+    explicit ElementSpan(const ArrayAllocator* allocator) {
+        if (!allocator)
+            return;
+        buffer = allocator->getElementBuffer();
+        first = reinterpret_cast<std::uintptr_t>(buffer->ptr());
+        end = first + buffer->size() * buffer->getFormat()->getSize();
+    }
+};
+
+/// Assigns the vectors one after the other. An allocation may move the element buffer, and the allocator points only
+/// the vectors in the rows of its array buffer at the new memory; targets elsewhere, such as those in the new block of
+/// rows that grow, are pointed there here.
+template <typename Source>
+void assignEach(Header* targets, std::size_t count, Source sourceOf) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Header& source = sourceOf(i);
+        const ArrayAllocator* allocator = targets[i].allocator().getAllocator();
+        const ElementSpan before(allocator ? allocator : source.allocator().getAllocator());
+        assign(targets[i], source);
+        const auto now = reinterpret_cast<std::uintptr_t>(before.buffer ? before.buffer->ptr() : nullptr);
+        if (now == before.first)
+            continue;
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto data = reinterpret_cast<std::uintptr_t>(dataOf(targets[j]));
+            if (data >= before.first && data < before.end)
+                targets[j].shareBuffer(reinterpret_cast<char*>(data - before.first + now), targets[j].size(),
+                                       targets[j].capacity());
+        }
+    }
+}
+
 void copy(void* target, const void* source, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        assign(static_cast<Header*>(target)[i], static_cast<const Header*>(source)[i]);
+    const auto* sources = static_cast<const Header*>(source);
+    assignEach(static_cast<Header*>(target), count, [sources](std::size_t i) -> const Header& { return sources[i]; });
 }
 
 class VectorFormat : public AbstractFormat {
@@ -77,8 +115,8 @@ public:
 
     void initializeElements(void* target, const void* source, std::size_t count) const override {
         constructElements(target, count);
-        for (std::size_t i = 0; i < count; ++i)
-            assign(static_cast<Header*>(target)[i], *static_cast<const Header*>(source));
+        const auto* value = static_cast<const Header*>(source);
+        assignEach(static_cast<Header*>(target), count, [value](std::size_t) -> const Header& { return *value; });
     }
 
     void constructElements(void* elements, std::size_t count) const override {
@@ -96,6 +134,10 @@ public:
     void copyElements(void* target, const void* source, std::size_t count) const override {
         copy(target, source, count);
     }
+
+    /// A header owns its block in the element buffer, and nothing knows where the header lies. So moving its bytes
+    /// moves the vector, and needs no allocation, which could move the element buffer halfway through.
+    [[nodiscard]] bool isRelocatable() const override { return true; }
 };
 
 struct Registration {

@@ -3,6 +3,7 @@
 #include <vyr/task/CpuKernel.h>
 #include <vyr/task/GlobalResult.h>
 
+#include "support/LogCapture.h"
 #include "vyr/task/RunWith.h"
 #include "vyrData/entity/Bodies.h"
 
@@ -107,6 +108,13 @@ TEST_F(GlobalResultStorageTest, WithoutAStorageIsAnError) {
         m_kernel, new Pointer<vyrData::EntityStorage>("bodies", "@nowhere"), nullptr, false, false);
     EXPECT_EQ(result->getName(), "GlobalResult(nowhere)");
     EXPECT_EQ(test::failureOf([&] { result->prepare(); }), "GlobalResult(nowhere): there is no storage\n");
+
+    // When the code runs on, the jobs are refused.
+    const test::ErrorsDoNotThrow quiet;
+    const test::LogCapture log;
+    result->prepare();
+    EXPECT_EQ(test::failureOf([&] { (void)result->getActiveAllocator()->allocate(1); }),
+              "GlobalResult(nowhere): there is no storage");
 }
 
 } // namespace

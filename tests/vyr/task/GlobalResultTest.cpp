@@ -1,3 +1,4 @@
+#include <vyr/observer_ptr.h>
 #include <vyr/parameter/ArrayParameter.h>
 #include <vyr/task/CpuKernel.h>
 #include <vyr/task/GlobalResult.h>
@@ -5,10 +6,13 @@
 #include <vyrData/format/TypeOf.h>
 
 #include "support/Descriptions.h"
+#include "support/LogCapture.h"
 #include "support/Scheduling.h"
 #include "vyr/task/RunWith.h"
 
 #include <algorithm>
+#include <functional>
+#include <future>
 #include <numeric>
 
 namespace vyr {
@@ -53,6 +57,14 @@ protected:
 
     static std::size_t append(GlobalResult& result, const std::vector<std::uint32_t>& values) {
         return append<std::uint32_t>(result, values);
+    }
+
+    /// Gives the kernel that many work items, to split before the parameters that follow.
+    static void addItems(CpuKernel* kernel, std::size_t numItems) {
+        const ref_ptr<vyrData::Buffer> items =
+            new vyrData::Buffer("items", vyrData::getFormat<std::uint32_t>(), nullptr);
+        items->resize(numItems, true);
+        kernel->addParameter(new ArrayParameter("items", items->getFormat(), Parameter::READ, items.get()));
     }
 
     const ref_ptr<vyrData::Buffer> m_results =
@@ -143,26 +155,90 @@ TEST_F(GlobalResultTest, DropsTheElementsOfARunThatWasNotCommitted) {
     result->prepare();
     EXPECT_EQ(append(*result, std::vector<std::uint32_t>(100, 9)), 1U);
 
+    // What the earlier rows are given meanwhile stays.
+    vyrData::CpuBuffer* cpu = m_results->getCpuBuffer();
+    cpu->update();
+    static_cast<std::uint32_t*>(cpu->ptr())[0] = 42;
+    cpu->commit();
+
     result->prepare();
     EXPECT_EQ(result->getActiveAllocator()->range().begin(), 2U);
     EXPECT_EQ(append(*result, {3}), 0U);
     result->commit();
-    EXPECT_EQ(results(), std::vector<std::uint32_t>({1, 2, 3}));
+    EXPECT_EQ(results(), std::vector<std::uint32_t>({42, 2, 3}));
+}
+
+// Without a buffer a run has no room, and the jobs that ask for some are refused, even once Errors do not throw.
+TEST_F(GlobalResultTest, WithoutABufferRefusesTheJobs) {
+    const ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, m_target, m_hint, false, false);
+    result->prepare();
+    EXPECT_EQ(append(*result, {1}), 0U);
+    result->commit();
+
+    m_target->unbind();
+    const test::ErrorsDoNotThrow quiet;
+    test::LogCapture log;
+    result->prepare();
+    EXPECT_THAT(log.take(), testing::HasSubstr("GlobalResult(): the parameter 'results' has no buffer"));
+    Allocator* allocator = result->getActiveAllocator();
+    EXPECT_EQ(allocator->range(), IndexRange(0, 0));
+    const std::string refused = "GlobalResult(): the parameter 'results' has no buffer on the CPU";
+    EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), refused);
+    EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), "GlobalResult(): Could not grow");
+}
+
+// The copy that grew is kept until the next run drops its old storage, also when its buffer has gone.
+TEST_F(GlobalResultTest, HoldsTheCopiesThatItGrewUntilItIsDoneWithThem) {
+    ref_ptr<vyrData::Buffer> first = new vyrData::Buffer("first", m_results->getFormat(), nullptr);
+    const ref_ptr<ArrayParameter> target =
+        new ArrayParameter("first", first->getFormat(), Parameter::WRITE, first.get());
+    m_kernel->addParameter(target);
+    const ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, target, nullptr, false, false);
+    result->prepare();
+    EXPECT_EQ(append(*result, std::vector<std::uint32_t>(100, 9)), 1U);
+
+    const observer_ptr<vyrData::CpuBuffer> grown = first->getCpuBuffer();
+    target->bind(m_results.get());
+    first = nullptr;
+    EXPECT_NE(grown, nullptr);
+    result->prepare();
+    EXPECT_EQ(grown, nullptr);
+    EXPECT_EQ(append(*result, {3}), 1U) << "the new target has no room yet";
+    result->commit();
+    EXPECT_EQ(results(), std::vector<std::uint32_t>({3}));
 }
 
 TEST_F(GlobalResultTest, LetsTheJobsGoWhenItCannotGrow) {
     class Full : public GlobalResult {
     public:
-        explicit Full(Task* task) : GlobalResult(task, "full", nullptr, false, false) { beginRun(0, {}); }
+        explicit Full(Task* task) : GlobalResult(task, "full", nullptr, false, false) { restart(); }
+
+        void restart() { beginRun(0, {}); }
+
+        /// Called while the result grows.
+        std::function<void()> m_growing = [] {};
 
     protected:
-        void handleOverflow(std::size_t, VectorPOD<OverflowBuffer>&) override { throw std::runtime_error("No room"); }
+        void handleOverflow(std::size_t, VectorPOD<OverflowBuffer>&) override {
+            m_growing();
+            throw std::runtime_error("No room");
+        }
     };
     const ref_ptr<Full> result = new Full(m_kernel);
     Allocator* allocator = result->getActiveAllocator();
     EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), "No room");
     EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), "GlobalResult(full): Could not grow");
     EXPECT_EQ(result->getActiveAllocator(), allocator);
+
+    // In the next run a job that comes later waits again for the one that grows the result.
+    result->restart();
+    std::future<std::string> later;
+    result->m_growing = [&] {
+        later = std::async(std::launch::async, [&] { return test::failureOf([&] { (void)allocator->allocate(1); }); });
+        EXPECT_EQ(later.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    };
+    EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), "No room");
+    EXPECT_EQ(later.get(), "GlobalResult(full): Could not grow");
 }
 
 // Every work item adds as many elements as its number says, and the guess is far too small at first.
@@ -178,9 +254,7 @@ TEST_F(GlobalResultTest, TakesEveryElementOnceFromManyJobsThroughOverflows) {
             found.insert(found.end(), item % 7, static_cast<std::uint32_t>(item));
         numOverflows += append(*result, found);
     });
-    const ref_ptr<vyrData::Buffer> items = new vyrData::Buffer("items", vyrData::getFormat<std::uint32_t>(), nullptr);
-    items->resize(NUM_ITEMS, true);
-    kernel->addParameter(new ArrayParameter("items", items->getFormat(), Parameter::READ, items.get()));
+    addItems(kernel, NUM_ITEMS);
     kernel->setMinJobSize(16);
     kernel->addParameter(m_target);
     const test::RunWith hooks(kernel.get(), result.get());
@@ -226,6 +300,39 @@ TEST_F(GlobalResultTest, MovesElementsThatOwnMemoryThroughTheirFormat) {
     EXPECT_THAT(std::vector<VyrString>(rows, rows + names->size()), ElementsAreArray(expected));
 }
 
+// The first job already finds no room, and the others write their strings while the storage is replaced.
+TEST_F(GlobalResultTest, TakesOwningElementsFromManyJobsWithoutRoomAtFirst) {
+    useThreads(8);
+    const ref_ptr<vyrData::Buffer> names = new vyrData::Buffer("names", vyrData::getFormat<VyrString>(), nullptr);
+    const ref_ptr<ArrayParameter> target =
+        new ArrayParameter("names", names->getFormat(), Parameter::WRITE, names.get());
+    const ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, target, nullptr, false, true);
+    const auto name = [](std::size_t item) { return VyrString(40, 'x') + std::to_string(item); };
+    const ref_ptr<CpuKernel> kernel = new CpuKernel("name", [&](IndexRange range) {
+        std::vector<VyrString> found;
+        for (std::size_t item = range.begin(); item != range.end(); ++item)
+            found.insert(found.end(), item % 4, name(item));
+        append(*result, found);
+    });
+    constexpr std::size_t NUM_ITEMS = 4000;
+    addItems(kernel, NUM_ITEMS);
+    kernel->setMinJobSize(16);
+    kernel->addParameter(target);
+    const test::RunWith hooks(kernel.get(), result.get());
+
+    std::vector<VyrString> expected;
+    for (std::size_t item = 0; item < NUM_ITEMS; ++item)
+        expected.insert(expected.end(), item % 4, name(item));
+    std::sort(expected.begin(), expected.end());
+    for (int run = 0; run < 3; ++run) {
+        kernel->execute();
+        const auto* rows = static_cast<const VyrString*>(names->getCpuBuffer()->ptr());
+        std::vector<VyrString> found(rows, rows + names->size());
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found, expected) << "run " << run;
+    }
+}
+
 // Once the capacity fits, neither the kernel nor its result allocate.
 TEST_F(GlobalResultTest, RunsWithoutAllocatingOnceTheCapacityFits) {
     useThreads(8);
@@ -242,9 +349,7 @@ TEST_F(GlobalResultTest, RunsWithoutAllocatingOnceTheCapacityFits) {
             }
         }
     });
-    const ref_ptr<vyrData::Buffer> items = new vyrData::Buffer("items", vyrData::getFormat<std::uint32_t>(), nullptr);
-    items->resize(30000, true);
-    kernel->addParameter(new ArrayParameter("items", items->getFormat(), Parameter::READ, items.get()));
+    addItems(kernel, 30000);
     kernel->addParameter(m_target);
     const test::RunWith hooks(kernel.get(), result.get());
 

@@ -43,8 +43,15 @@ protected:
         return std::exchange(m_ranges, {});
     }
 
-    [[nodiscard]] bool eachItemVisitedOnce() const {
-        return std::all_of(m_visits.begin(), m_visits.end(), [](const std::atomic<int>& count) { return count == 1; });
+    [[nodiscard]] bool eachItemVisitedOnce() const { return firstItemsVisitedOnce(m_visits.size()); }
+
+    /// The others not at all.
+    [[nodiscard]] bool firstItemsVisitedOnce(std::size_t numItems) const {
+        for (std::size_t item = 0; item < m_visits.size(); ++item) {
+            if (m_visits[item] != (item < numItems ? 1 : 0))
+                return false;
+        }
+        return true;
     }
 
     std::mutex m_rangesLock;
@@ -120,6 +127,27 @@ TEST_F(KernelTest, WithoutWorkGoesStraightFromDispatchToPost) {
     EXPECT_EQ(kernel->getNumWorkItems(), 0U);
     kernel->execute();
     EXPECT_TRUE(takeRanges().empty());
+}
+
+TEST_F(KernelTest, FollowsItsBufferFromRunToRun) {
+    useThreads(8);
+    const ref_ptr<CpuKernel> kernel = recorder(200000);
+    auto* items = dynamic_cast<ArrayParameter*>(kernel->getParameters()[0].get());
+    const ref_ptr<vyrData::Buffer> own = items->getBuffer();
+    const ref_ptr<vyrData::Buffer> other = column("other", 70000)->getBuffer();
+    const std::pair<vyrData::Buffer*, std::size_t> runs[] = {
+        {own, 300}, {own, 150000}, {own, 17}, {other, 70000}, {own, 199999}};
+    for (const auto& [buffer, numItems] : runs) {
+        SCOPED_TRACE(testing::Message() << numItems << " items");
+        if (buffer == own)
+            own->resize(numItems, true);
+        items->bind(buffer);
+        for (std::atomic<int>& count : m_visits)
+            count = 0;
+        kernel->execute();
+        EXPECT_EQ(takeRanges().size(), kernel->getLastNumJobs());
+        EXPECT_TRUE(firstItemsVisitedOnce(numItems));
+    }
 }
 
 TEST_F(KernelTest, WithSerialDispatchMakesOneRangeOfAllItems) {

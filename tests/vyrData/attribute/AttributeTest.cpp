@@ -96,6 +96,8 @@ TEST_F(AttributeTest, RefusesWhatItCannotRead) {
         {"<Attribute.Shared name='g'/>", "Attribute must have a type", &loadAs<SharedAttribute>},
         {"<Attribute.Shared name='g' type='Nothing'/>", "No type named 'Nothing'", &loadAs<SharedAttribute>},
         {"<Attribute.Vector type='Real'/>", "Attribute must have a name!", &loadAs<VectorAttribute>},
+        {"<Attribute.Vector name='tags' type='String'/>",
+         "The elements of a vector must be plain data, and String is not", &loadAs<VectorAttribute>},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.xml);

@@ -115,6 +115,41 @@ TEST(ArrayAllocator, GrowsTheElementsAndKeepsEveryVectorAndFreeBlockInPlace) {
     }
 }
 
+TEST(ArrayAllocator, KeepsEveryVectorWhenItsRowsMoveWhileTheElementsAreFull) {
+    VectorColumn<double> rows("Real:64bit", 4, 16);
+    for (std::size_t row = 0; row < 4; ++row)
+        rows.fill(row, 4, 10 * static_cast<int>(row));
+    ASSERT_EQ(rows.numElements(), 16);
+
+    // Moving the headers must not ask for elements: the element buffer is full, and growing it would move it too.
+    const void* first = rows[0].ptr();
+    rows.rowBuffer().reserve(64);
+    EXPECT_EQ(rows.numElements(), 16);
+    EXPECT_EQ(rows[0].ptr(), first);
+    for (std::size_t row = 0; row < 4; ++row) {
+        const double base = 10.0 * static_cast<double>(row);
+        EXPECT_THAT(rows[row], testing::ElementsAre(base, base + 1, base + 2, base + 3)) << "row " << row;
+    }
+    EXPECT_EQ(rows.numAllocated(), 16);
+    rows.expectBlocksApart();
+}
+
+TEST(ArrayAllocator, KeepsTheVectorsOfDroppedRowsInPlace) {
+    VectorColumn<double> rows("Real:64bit", 6, 32);
+    for (std::size_t i = 0; i < 6; ++i)
+        rows.fill(i, 4, static_cast<int>(10 * i));
+    rows.rowBuffer().resize(2, true);
+    rows.fill(0, 20, 100);
+    EXPECT_GT(rows.numElements(), 32) << "the dropped rows still hold their blocks while the elements grow";
+
+    // Rows added again are new: their old vectors give back the blocks where they now lie.
+    rows.rowBuffer().resize(6, true);
+    for (std::size_t i = 2; i < 6; ++i)
+        EXPECT_TRUE(rows[i].empty()) << i;
+    EXPECT_EQ(rows.numAllocated(), 32 + 4);
+    rows.expectBlocksApart();
+}
+
 TEST(ArrayAllocator, StartsOnAnEmptyBuffer) {
     VectorColumn<std::int8_t> rows("Int:8bit", 1, 0);
     rows[0].resize(3, 7);

@@ -100,6 +100,9 @@ TEST_F(ContainerColumnsTest, ArrayViewsFollowTheirElementsAndRefuseToBeCopied) {
     EXPECT_EQ(storage->size(), 2u);
     EXPECT_EQ(std::vector<std::uint64_t>(storage->getInstanceTable().begin(), storage->getInstanceTable().end()),
               before);
+    const ref_ptr<EntityStorage> copy = new EntityStorage(m_net, 4);
+    EXPECT_THROW(copy->copy(storage.get()), std::invalid_argument);
+    EXPECT_EQ(copy->size(), 0u);
 }
 
 } // namespace

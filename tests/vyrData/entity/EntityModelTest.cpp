@@ -5,6 +5,10 @@
 #include <vyrData/entity/EntityModel.h>
 #include <vyrData/entity/EntityStorage.h>
 
+#include <vyr/Init.h>
+#include <vyr/Initializer.h>
+
+#include "support/ChildProcess.h"
 #include "support/Descriptions.h"
 #include "support/LogCapture.h"
 
@@ -47,6 +51,33 @@ protected:
     vyr::TiXmlDocument m_document;
     ref_ptr<EntityModel> m_loaded;
 };
+
+TEST(RootEntity, IsMadeAtStartUpAfterTheClockAndBeforeTheMainThread) {
+    vyr::test::inFreshProcess([] {
+        EXPECT_EQ(EntityModel::instanceAttribute, nullptr);
+        vyr::test::LogCapture log;
+        vyrCore::init();
+        const std::string text = log.take();
+        std::size_t previous = 0;
+        for (const char* line : {"[0] Executing: src/vyr/Timer.cpp\n",
+                                 "[1] Executing: src/vyrData/entity/EntityModel.cpp\n", "==> Creating entity Entity\n",
+                                 "  instance (EntityPtr)\n", "[2] Executing: src/vyr/scheduler/Thread.cpp\n"}) {
+            const std::size_t at = text.find(line);
+            ASSERT_NE(at, std::string::npos) << line;
+            EXPECT_GT(at, previous) << line;
+            previous = at;
+        }
+        const Attribute* instance = EntityModel::instanceAttribute;
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->getName(), "instance");
+        EXPECT_EQ(instance->getId(), 0u);
+        EXPECT_EQ(instance->getEntity()->getName(), "Entity");
+        EXPECT_EQ(instance->getEntity()->getParent(), nullptr);
+        EXPECT_EQ(instance->getDefaultFormat(), getFormat("EntityPtr"));
+        EXPECT_EQ(instance->getPersistency(), Attribute::DYNAMIC);
+        EXPECT_EQ(instance->getNumElements(), nullptr);
+    });
+}
 
 TEST_F(EntityModelTest, InheritsTheAttributesOfItsBaseFirst) {
     describe("zoo.Animal", R"xml(
@@ -162,24 +193,37 @@ TEST_F(EntityModelTest, AnAttributeAddedToABaseLaterReachesEveryDerivedEntityAnd
 TEST_F(EntityModelTest, SharedDeclarationsReachDerivedEntitiesPresentAndFuture) {
     describe("lab.Cell", R"(<Entity name="Cell"/>)", "vyrEntity");
     describe("lab.Neuron", R"(<Entity name="Neuron" source="Cell"/>)", "vyrEntity");
+    describe("lab.Synapse", R"(<Entity name="Synapse"/>)", "vyrEntity");
     EntityModel* neuron = getEntity(Path("lab.Neuron"));
     EntityModel* cell = neuron->getParent();
 
     loadElement(R"(
         <Entity instance="lab.Cell">
             <Shared.Buffer name="field" type="Vec3"/>
-            <Shared.Storage entity="lab.Neuron"/>
-            <Shared.Storage entity="lab.Neuron" name="partners"/>
+            <Shared.Storage entity="lab.Synapse"/>
+            <Shared.Storage entity="lab.Synapse" name="partners"/>
         </Entity>)");
     for (const EntityModel* entity : {cell, neuron}) {
         ASSERT_EQ(entity->getSharedBuffers().size(), 1u);
         EXPECT_EQ(entity->getSharedBuffers()[0].name, "field");
         EXPECT_EQ(entity->getSharedBuffers()[0].format, getFormat("Vec3"));
         ASSERT_EQ(entity->getSharedStorages().size(), 2u);
-        EXPECT_EQ(entity->getSharedStorages()[0].name, "Neuron");
+        EXPECT_EQ(entity->getSharedStorages()[0].name, "Synapse");
         EXPECT_EQ(entity->getSharedStorages()[1].name, "partners");
-        EXPECT_EQ(entity->getSharedStorages()[1].entity, neuron);
+        EXPECT_EQ(entity->getSharedStorages()[1].entity, getEntity(Path("lab.Synapse")));
     }
+    const ref_ptr<EntityStorage> neurons = new EntityStorage(neuron, 4);
+    EXPECT_NE(dynamic_cast<Buffer*>(neurons->getObject("field")), nullptr);
+    const auto* partners = dynamic_cast<EntityStorage*>(neurons->getObject("partners"));
+    ASSERT_NE(partners, nullptr);
+    EXPECT_EQ(partners->getEntity(), getEntity(Path("lab.Synapse")));
+    EXPECT_EQ(partners->capacity(), 64u);
+
+    // A storage that would hold a storage of its own entity is refused.
+    loadElement(R"(<Entity instance="lab.Synapse"><Shared.Storage entity="lab.Synapse"/></Entity>)");
+    EXPECT_THAT(
+        failureOf([] { const ref_ptr<EntityStorage> loop = new EntityStorage(getEntity(Path("lab.Synapse")), 4); }),
+        HasSubstr("depends on itself"));
     const EntityModel* glia = loadElement(R"(<Entity name="Glia" source="lab.Cell"/>)");
     EXPECT_EQ(glia->getSharedBuffers().size(), 1u);
     EXPECT_EQ(glia->getSharedStorages().size(), 2u);

@@ -49,6 +49,8 @@ TEST_F(EntityPtrTest, NamesAnInstanceByItsIdAndFindsItsRowAgain) {
     last.destroy();
     EXPECT_FALSE(last);
     EXPECT_EQ(last.getId(), 3u);
+    EXPECT_THAT(vyr::test::failureOf([&] { last.destroy(); }),
+                HasSubstr("Can not destroy the instance of a null EntityPtr"));
     EXPECT_EQ(storage->createInstance().getId(), 3u);
 
     std::ostringstream shortForm;
@@ -56,6 +58,29 @@ TEST_F(EntityPtrTest, NamesAnInstanceByItsIdAndFindsItsRowAgain) {
     std::ostringstream address;
     address << '(' << storage.get() << ", 1)";
     EXPECT_EQ(shortForm.str(), address.str());
+}
+
+TEST_F(EntityPtrTest, AnIdThatItsStorageNeverHandedOutHasNoRow) {
+    const ref_ptr<EntityStorage> storage = makeStorage(8);
+    storage->createInstances(2);
+    EntityPtr far(storage.get(), 100000);
+    EXPECT_EQ(far.getIndex(), 4294967295u);
+    EXPECT_EQ(far.calculateIndex(), 4294967295u);
+
+    std::uint32_t row = 7;
+    transform(&row, getFormat("EntityPtr:IndexOnly"), &far, getFormat("EntityPtr"), 1);
+    EXPECT_EQ(row, 4294967295u);
+    std::ostringstream text;
+    far.print(text);
+    std::ostringstream expected;
+    expected << "--== EntityInstance: Body (storage: " << storage.get()
+             << ", id: 100000, index: 4294967295) ==--\n--== END ==--\n";
+    EXPECT_EQ(text.str(), expected.str());
+
+    EXPECT_THAT(vyr::test::failureOf([&] { far.destroy(); }), HasSubstr("not live"));
+    EXPECT_THAT(vyr::test::failureOf([&] { (void)far.copy(storage.get()); }), HasSubstr("not live"));
+    EXPECT_EQ(storage->size(), 2u);
+    storage->verifyConsistency();
 }
 
 TEST_F(EntityPtrTest, PrintsEveryAttributeOfItsInstance) {

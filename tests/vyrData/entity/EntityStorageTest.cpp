@@ -152,6 +152,7 @@ TEST_F(EntityStorageTest, RefusesToDestroyWhatIsNotLiveAndChangesNothing) {
     const std::function<void()> refusals[] = {
         [&] { storage->destroyInstance(5); },
         [&] { storage->destroyInstance(1000); },
+        [&] { storage->destroyInstance(other->getInstance(0)); },
         [&] { storage->destroyInstances(twice, 2); },
         [&] { storage->destroyInstances(foreign, 2); },
         [&] { storage->preDestroy(vyr::IndexRangeT<std::size_t>(2, 4)); },
@@ -244,6 +245,42 @@ TEST_F(EntityStorageTest, CopiesAndTransfersInstancesBetweenStorages) {
     copy->verifyConsistency();
 }
 
+TEST_F(EntityStorageTest, RefusesWhatBelongsToAnotherEntity) {
+    describe("world.Rock", "<Entity name='Rock'><Attribute.Scalar name='mass' type='Real'/></Entity>", "vyrEntity");
+    const ref_ptr<EntityStorage> rocks = new EntityStorage(getEntity(vyr::Path("world.Rock")), 4);
+    rocks->createInstance();
+    const ref_ptr<EntityStorage> bodies = makeStorage(4);
+    bodies->createInstance();
+
+    // The rock's mass has the id of the body's.
+    const Attribute* rockMass = rocks->getEntity()->getAttribute("mass");
+    ASSERT_EQ(rockMass->getId(), m_mass->getId());
+    CpuBuffer* masses = bodies->getCpuBuffer(m_mass);
+    EXPECT_EQ(bodies->getBuffer(rockMass), nullptr);
+    EXPECT_EQ(bodies->getBuffer(rockMass, vyr::CpuDevice::instance()), nullptr);
+    EXPECT_EQ(bodies->getCpuBuffer(rockMass), nullptr);
+    EXPECT_EQ(bodies->getCpuBuffer(m_mass), masses);
+    EXPECT_EQ(bodies->getBuffers().size(), m_body->getAttributes().size() - 1);
+    const std::function<void()> refusals[] = {
+        [&] { (void)bodies->copyInstance(0, rocks.get()); },
+        [&] { (void)bodies->copyInstance(0, rocks.get(), 0); },
+        [&] { (void)bodies->transferInstance(0, rocks.get()); },
+        [&] {
+            EntityPtr body = bodies->getInstance(0);
+            body.transfer(rocks.get());
+            EXPECT_EQ(body, bodies->getInstance(0));
+        },
+        [&] { rocks->copy(bodies.get()); },
+    };
+    for (const auto& refusal : refusals) {
+        EXPECT_THAT(failureOf(refusal), HasSubstr("another entity"));
+        vyr::test::ErrorsDoNotThrow quietly;
+        refusal();
+        EXPECT_EQ(rocks->size(), 1u);
+        EXPECT_EQ(bodies->size(), 1u);
+    }
+}
+
 TEST_F(EntityStorageTest, KeepsAColumnInStepWhoseNewestCopyIsOnAnotherDevice) {
     const ref_ptr<ForeignDevice> device = new ForeignDevice;
     for (const bool withCpuBuffers : {true, false}) {
@@ -299,6 +336,38 @@ TEST_F(EntityStorageTest, IsDeclaredInADescription) {
                 HasSubstr("Must specify an entity for the storage"));
     EXPECT_THAT(failureOf([&] { loadChildren("<Storage proxy='@x'/>"); }),
                 HasSubstr("Must specify a name for the storage"));
+    for (const char* capacity : {"-5", "lots", "12 rows", ""}) {
+        EXPECT_THAT(failureOf([&] {
+                        loadChildren(vyr::VyrString::format("<Storage entity='world.Body' capacity='%s'/>", capacity));
+                    }),
+                    HasSubstr(vyr::VyrString::format("The capacity '%s' is not a count", capacity)));
+    }
+}
+
+TEST_F(EntityStorageTest, ABareStorageHasNoEntityAndNoRows) {
+    struct Bare : EntityStorage {
+        Bare() : EntityStorage("bare") {}
+    };
+    const ref_ptr<EntityStorage> bare = new Bare;
+    EXPECT_EQ(bare->getName(), "bare");
+    EXPECT_EQ(bare->getEntity(), nullptr);
+    EXPECT_EQ(bare->size(), 0u);
+    EXPECT_EQ(bare->capacity(), 0u);
+    EXPECT_EQ(bare->getObject("numElements"), nullptr);
+    vyr::test::StreamCapture out(std::cout);
+    bare->printSubtree();
+    EXPECT_THAT(out.take(), HasSubstr("bare (Storage)"));
+}
+
+TEST_F(EntityStorageTest, PrintsItsColumns) {
+    const ref_ptr<EntityStorage> storage = makeStorage(4);
+    put(storage.get(), m_mass, storage->createInstance().getId(), 3.5);
+    vyr::test::StreamCapture out(std::cout);
+    std::ostringstream text;
+    storage->print(text);
+    EXPECT_THAT(text.str(), testing::StartsWith("--== @Body (1 instances, 5 buffers) ==--\n\nBuffer: "));
+    EXPECT_THAT(text.str(), testing::EndsWith("\n--== END STORAGE ==--\n"));
+    EXPECT_THAT(out.take(), HasSubstr("== Buffer: @Body.mass\n[0]: 3.5\n"));
 }
 
 TEST_F(EntityStorageTest, SavesItsEntityAndCapacityButNoRows) {
@@ -318,6 +387,19 @@ TEST_F(EntityStorageTest, SavesItsEntityAndCapacityButNoRows) {
     EXPECT_STREQ(saved->Attribute("capacity"), "10");
     EXPECT_EQ(saved->FirstChild(), nullptr);
     EXPECT_TRUE(vyrIO::FileSystem::exists(folder + "/Body"));
+
+    // A name from a description makes no folder elsewhere.
+    std::filesystem::create_directory(folder + "/inner");
+    std::filesystem::current_path(folder + "/inner");
+    for (const char* name : {"../outside", "..", "a/b"}) {
+        storage->setName(name);
+        vyr::TiXmlElement refused("parent");
+        EXPECT_THAT(failureOf([&] { storage->save(&refused); }), HasSubstr("Can not save a storage into the folder"));
+        EXPECT_EQ(refused.FirstChild(), nullptr);
+    }
+    std::filesystem::current_path(current);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/outside"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/inner/a"));
 }
 
 } // namespace

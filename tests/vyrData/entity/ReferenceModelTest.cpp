@@ -188,13 +188,18 @@ TEST_F(ReferenceModelTest, AWarmStorageCreatesAndDestroysWithoutTheHeap) {
             <Attribute.Scalar name="mass" type="Real"/>
             <Attribute.Scalar name="position" type="Vec3"/>
             <Attribute.Scalar name="label" type="String" value="short"/>
+            <Attribute.Vector name="contacts" type="UInt" format="32bit"/>
         </Entity>)",
              "vyrEntity");
     const ref_ptr<EntityStorage> storage = new EntityStorage(getEntity(vyr::Path("world.Dot")), 64);
     storage->createAllCpuBuffers();
+    auto* contacts = static_cast<Contacts*>(
+        storage->getCpuBuffer(getEntity(vyr::Path("world.Dot"))->getAttribute("contacts"))->ptr());
     const EntityStorage::Pairs swaps = {{1, 2}};
     const auto cycle = [&] {
         const EntityRange range = storage->createInstances(40);
+        for (std::size_t row = 0; row < 40; row += 3)
+            contacts[row].resize(row);
         storage->destroyInstance(range[3].getId());
         const EntityPtr doomed[] = {storage->getInstance(10), storage->getInstance(20)};
         storage->destroyInstances(doomed, 2);

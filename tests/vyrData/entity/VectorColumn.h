@@ -41,6 +41,7 @@ public:
 
     VectorOf<T>& operator[](std::size_t index) { return static_cast<VectorOf<T>*>(m_rows->ptr())[index]; }
     [[nodiscard]] std::size_t size() const { return m_rows->size(); }
+    [[nodiscard]] CpuBuffer& rowBuffer() { return *m_rows; }
     [[nodiscard]] const AbstractFormat* format() const { return m_rows->getFormat(); }
     [[nodiscard]] ArrayAllocator& allocator() { return *m_allocator; }
     [[nodiscard]] std::size_t numAllocated() const { return m_allocator->getNumAllocatedElements(); }

@@ -122,5 +122,29 @@ TEST(ContainerFormats, KeepACopiedVectorInItsOwnColumn) {
     EXPECT_EQ(other[0].size(), 2);
 }
 
+TEST(ContainerFormats, KeepEveryCopyWhenCopyingMakesTheElementsGrow) {
+    for (const bool inBuffer : {false, true}) {
+        SCOPED_TRACE(inBuffer ? "the elements of a Buffer" : "a CPU buffer of its own");
+        // Six vectors of four fill 24 of the 32 elements, so the third copy doubles the elements, after two vectors
+        // were copied outside the rows, where the allocator does not look.
+        VectorColumn<double> rows("Real:64bit", 6, 32, inBuffer);
+        for (std::size_t i = 0; i < 6; ++i)
+            rows.fill(i, 4, static_cast<int>(10 * i));
+        {
+            std::vector<VectorOf<double>> copies(6);
+            rows.format()->copyElements(copies.data(), &rows[0], copies.size());
+            EXPECT_EQ(rows.numElements(), 64);
+            for (std::size_t i = 0; i < 6; ++i) {
+                const double first = 10.0 * static_cast<double>(i);
+                EXPECT_THAT(copies[i], testing::ElementsAre(first, first + 1, first + 2, first + 3)) << i;
+                EXPECT_THAT(rows.contents(i), testing::ElementsAre(first, first + 1, first + 2, first + 3)) << i;
+            }
+            EXPECT_EQ(rows.numAllocated(), 48);
+        }
+        rows.expectBlocksApart();
+        EXPECT_EQ(rows.numAllocated(), 24) << "the copies gave their blocks back";
+    }
+}
+
 } // namespace
 } // namespace vyrData

@@ -196,7 +196,8 @@ void expectTraits(const AbstractFormat* format, const Traits& traits) {
     EXPECT_EQ(format->getImplementationName(), traits.implementation);
     EXPECT_EQ(format->getSize(), traits.size);
     EXPECT_EQ(format->isPlain(), traits.isPlain);
-    const std::set<string> plainAddresses = {"Name", "Pointer:64bit", "ObjectPointer:64bit", "Array<Real>"};
+    const std::set<string> plainAddresses = {"Name", "Pointer:64bit", "ObjectPointer:64bit", "Array<Real>",
+                                             "EntityPtr"};
     EXPECT_EQ(format->holdsAddresses(), !traits.isPlain || plainAddresses.contains(format->fullName()));
     EXPECT_EQ(format->getByteSwapFunction(), traits.swap);
     EXPECT_EQ(getTransformer(format, format) != nullptr, traits.size != 0);

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <vyr/ByteAllocator.h>
+#include <vyrData/DeviceBuffer.h>
+
+#include <cstdint>
+
+namespace vyrNet {
+
+class Device;
+
+/// The copy of a Buffer on a remote device.
+///
+/// The side that binds a buffer gets a read-only copy, through which the peer's rows arrive. The side that was asked
+/// gets one that streams: each change of its Buffer's size or rows is sent to the peer, in the binder's format and byte
+/// order. Its storage is the message itself, a header of 12 bytes in front of the rows, which is sent in place. At most
+/// one update is on its way at a time; changes made meanwhile cost one more, which carries the Buffer's state of then.
+class VYR_EXPORT Buffer : public vyrData::DeviceBuffer {
+public:
+    static constexpr std::size_t HEADER_SIZE = 12;
+
+    [[nodiscard]] std::size_t getId() const { return m_id; }
+
+    /// The peer's path for a read-only copy, the local Buffer's for one that streams.
+    [[nodiscard]] const vyr::VyrString& getBufferPath() const { return m_path; }
+
+    [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
+
+    /// Makes it one that only receives.
+    void setReadOnly() { m_readOnly = true; }
+
+    /// Moves to the Buffer that the path now leads to, while rebinding is on.
+    void rebind() override;
+
+    /// Not supported: ends the process.
+    [[noreturn]] void read(const void* source, std::size_t count, const vyrData::AbstractFormat* sourceFormat) override;
+
+protected:
+    ~Buffer() override;
+
+    /// Allocates without keeping the rows: the next update writes them all.
+    void reallocate(std::size_t capacity, bool keep) override;
+
+    /// Not supported: ends the process.
+    [[noreturn]] void swapImplementation(vyrData::DeviceBuffer* other) override;
+
+    /// Hooks a streaming copy to the Buffer's updates, and sends the first at once.
+    void setAbstractBuffer(vyrData::Buffer* buffer) override;
+
+private:
+    friend Device;
+
+    Buffer(const vyrData::AbstractType* type, const vyrData::AbstractFormat* format, const vyr::VyrString& path,
+           vyr::Device* device, std::size_t id);
+
+    /// Fills rows with the format's default value, in the peer's byte order.
+    static void initializeElements(vyrData::DeviceBuffer* buffer, const vyr::IndexRangeT<std::size_t>& range);
+
+    [[nodiscard]] unsigned char* rows() const { return m_storage + HEADER_SIZE; }
+
+    void sendBufferUpdate();
+    void updateCallback(vyrData::Buffer* buffer);
+    void transferCompleted();
+    void writeHeader();
+
+    /// Leaves its Buffer, and sends nothing more.
+    void detach();
+
+    std::size_t m_id;
+    unsigned char* m_storage = nullptr;
+    std::size_t m_storageBytes = 0;
+    vyr::ByteAllocator m_allocator;
+    const vyr::Callback1<vyrData::Buffer*> m_updateCallback = [this](vyrData::Buffer* buffer) {
+        updateCallback(buffer);
+    };
+    Device* m_remoteDevice;
+    bool m_inFlight = false;
+    bool m_pending = false;
+    bool m_receiving = false;
+    bool m_readOnly = false;
+    bool m_detached = false;
+    vyr::VyrString m_path;
+};
+
+} // namespace vyrNet

@@ -1,0 +1,155 @@
+#include <vyrNet/RemoteBuffer.h>
+
+#include <vyr/Fatal.h>
+#include <vyr/Logger.h>
+#include <vyr/device/CpuDevice.h>
+#include <vyr/object/Component.h>
+#include <vyr/value/AbstractValue.h>
+#include <vyrData/Buffer.h>
+#include <vyrData/format/AbstractFormat.h>
+#include <vyrNet/RemoteDevice.h>
+
+#include "vyr/object/KeepAlive.h"
+#include "vyrNet/Wire.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <limits>
+
+namespace vyrNet {
+
+namespace {
+
+constexpr std::size_t STORAGE_ALIGNMENT = 64;
+
+bool isForeignOrder(const vyr::Device* device) {
+    return device->getByteOrder() != vyr::CpuDevice::instance()->getByteOrder();
+}
+
+} // namespace
+
+Buffer::Buffer(const vyrData::AbstractType* type, const vyrData::AbstractFormat* format, const vyr::VyrString& path,
+               vyr::Device* device, std::size_t id)
+    : DeviceBuffer(type, format, format->getDefaultValue(), device, &Buffer::initializeElements), m_id(id),
+      m_remoteDevice(static_cast<Device*>(device)), m_path(path) {
+    // Even an update of no rows has its header.
+    reallocate(0, false);
+}
+
+Buffer::~Buffer() {
+    std::cout << vyr::Object::getPath() << ": Destroying buffer\n";
+    m_allocator.deallocateBytes(m_storage, m_storageBytes);
+}
+
+void Buffer::read(const void* /*source*/, std::size_t /*count*/, const vyrData::AbstractFormat* /*sourceFormat*/) {
+    VYR_ABORT("TODO");
+}
+
+void Buffer::swapImplementation(vyrData::DeviceBuffer* /*other*/) {
+    VYR_ABORT("TODO");
+}
+
+void Buffer::reallocate(std::size_t capacity, bool /*keep*/) {
+    // An update on its way is sent from the storage, and keeps the proxy from being updated, so it is never replaced.
+    VYR_ASSERT(!m_inFlight, "A remote buffer's storage is replaced while it is sent");
+    const std::size_t bytes = HEADER_SIZE + capacity * getFormat()->getSize();
+    auto* storage = static_cast<unsigned char*>(m_allocator.allocateBytes(bytes, STORAGE_ALIGNMENT));
+    m_allocator.deallocateBytes(std::exchange(m_storage, storage), m_storageBytes);
+    m_storageBytes = bytes;
+}
+
+void Buffer::setAbstractBuffer(vyrData::Buffer* buffer) {
+    if (!m_readOnly && getAbstractBuffer())
+        getAbstractBuffer()->getUpdateEvent().removeCallback(&m_updateCallback);
+    DeviceBuffer::setAbstractBuffer(buffer);
+    if (!m_readOnly && buffer) {
+        buffer->getUpdateEvent().addCallback(&m_updateCallback);
+        // A copy that moves to another Buffer may still have an update on its way.
+        updateCallback(buffer);
+    }
+}
+
+void Buffer::initializeElements(vyrData::DeviceBuffer* buffer, const vyr::IndexRangeT<std::size_t>& range) {
+    auto* proxy = static_cast<Buffer*>(buffer);
+    const vyrData::AbstractFormat* format = proxy->getFormat();
+    const vyr::AbstractValue* value = proxy->getDefaultValue();
+    if (range.size() == 0)
+        return;
+    // One row is converted and swapped, and the others copy it in ever larger blocks.
+    const std::size_t rowSize = format->getSize();
+    unsigned char* first = proxy->rows() + range.begin() * rowSize;
+    vyrData::transform(first, format, value->ptr(), value->getFormat(), 1);
+    if (isForeignOrder(proxy->getDevice()))
+        format->swapByteOrder(first, first, 1);
+    for (std::size_t done = 1; done < range.size();) {
+        const std::size_t block = std::min(done, range.size() - done);
+        std::memcpy(first + done * rowSize, first, block * rowSize);
+        done += block;
+    }
+}
+
+void Buffer::updateCallback(vyrData::Buffer* /*buffer*/) {
+    if (!m_inFlight)
+        return sendBufferUpdate();
+    if (m_pending)
+        std::cout << "---------------> Skipping buffer update\n";
+    m_pending = true;
+}
+
+void Buffer::sendBufferUpdate() {
+    if (!getAbstractBuffer() || !m_remoteDevice->getSocket())
+        return;
+    update();
+    const std::uint64_t bytes = HEADER_SIZE + std::uint64_t(size()) * getFormat()->getSize();
+    if (size() > std::numeric_limits<std::uint32_t>::max() || bytes > std::numeric_limits<std::uint32_t>::max()) {
+        VYR_ERROR() << vyr::Object::getPath() << ": " << size() << " rows are more than one message can hold";
+        return;
+    }
+    writeHeader();
+    m_inFlight = true;
+    m_remoteDevice->sendMessage(wire::headerOf(Device::BUFFER_UPDATE, static_cast<std::uint32_t>(bytes)), m_storage,
+                                [this] { transferCompleted(); });
+}
+
+void Buffer::transferCompleted() {
+    m_inFlight = false;
+    if (std::exchange(m_pending, false))
+        sendBufferUpdate();
+}
+
+void Buffer::writeHeader() {
+    wire::writeWord(m_storage, static_cast<std::uint32_t>(m_id));
+    wire::writeWord(m_storage + 4, static_cast<std::uint32_t>(size()));
+    wire::writeWord(m_storage + 8, 0);
+}
+
+// The path of a copy that only receives is the peer's, which means nothing here. A copy that has been detached stays
+// so, also while the tree goes down.
+void Buffer::rebind() {
+    if (!getEnableRebind() || m_readOnly || m_detached)
+        return;
+    auto* found = dynamic_cast<vyrData::Buffer*>(vyr::root()->getResource(vyr::Path(m_path)));
+    std::cout << vyr::Object::getPath() << ": Rebind buffer! Found: " << static_cast<void*>(found) << '\n';
+    vyrData::Buffer* owner = getAbstractBuffer();
+    if (!found || found == owner || found->hasDeviceBuffer(getDevice()))
+        return;
+    const auto alive = vyr::keepAlive(this);
+    if (owner)
+        owner->unregisterDeviceBuffer(this);
+    found->registerDeviceBuffer(this);
+}
+
+void Buffer::detach() {
+    m_detached = true;
+    m_pending = false;
+    m_inFlight = false;
+    vyrData::Buffer* owner = getAbstractBuffer();
+    if (!owner)
+        return;
+    const auto alive = vyr::keepAlive(this);
+    owner->unregisterDeviceBuffer(this);
+    owner->removeObject(this);
+}
+
+} // namespace vyrNet
