@@ -18,10 +18,9 @@ cmake -S examples/mirror -B build/demo/mirror -G Ninja -DCMAKE_BUILD_TYPE=Releas
 cmake --build build/demo/mirror -j"$jobs"
 
 # The descriptions are in the examples' folders, and the plug-ins in the build's.
-export VYR_PLUGIN_PATH="$PWD/examples/mirror;$PWD/examples/particles;$PWD/build/demo/mirror/particles/plugins"
+export VYR_PLUGIN_PATH="$PWD/examples/mirror;$PWD/examples/particles;$PWD/build/demo/mirror/plugins"
 build/demo/mirror/mirror-serve "$@" &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
-sleep 1
 build/demo/mirror/mirror-watch
 wait $server

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -22,11 +23,23 @@ int main(int argc, char** argv) {
     const double seconds = argc == 3 && std::string(argv[1]) == "--seconds" ? std::stod(argv[2]) : 30;
 
     vyrCore::init();
-    // Loading connects, and binds.
-    const vyr::ref_ptr<vyr::Component> watch = vyr::Component::load("Mirror.Watch");
-    if (!watch) {
-        std::cerr << "Mirror.Watch was not found, or could not connect\n";
-        return EXIT_FAILURE;
+    // Loading connects, and binds. The server may still be starting, so a refused connection is tried again for a
+    // while.
+    vyr::ref_ptr<vyr::Component> watch;
+    for (int attempt = 1; !watch; ++attempt) {
+        try {
+            watch = vyr::Component::load("Mirror.Watch");
+            if (!watch) {
+                std::cerr << "Mirror.Watch was not found: is its folder in VYR_PLUGIN_PATH?\n";
+                return EXIT_FAILURE;
+            }
+        } catch (const std::exception&) {
+            if (attempt == 50) {
+                std::cerr << "No server answered on port 3333\n";
+                return EXIT_FAILURE;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
     }
     const vyr::AbstractValue& time = *vyr::valueOf(watch->getResource("time"));
     auto& positions = dynamic_cast<vyrData::Buffer&>(*watch->getResource("positions"));
