@@ -14,6 +14,7 @@
 #include <vyrIO/ArgumentParser.h>
 
 #include <cstdlib>
+#include <exception>
 #include <iomanip>
 #include <iostream>
 #include <string>
@@ -26,13 +27,16 @@ long long option(vyrIO::ArgumentParser& arguments, const char* name, long long f
     if (index < 0)
         return fallback;
     arguments.read(name);
-    if (static_cast<std::size_t>(index) + 1 >= arguments.getNumArguments()) {
-        std::cerr << name << " needs a number\n";
-        std::exit(EXIT_FAILURE);
+    if (static_cast<std::size_t>(index) + 1 < arguments.getNumArguments()) {
+        vyrIO::ArgumentParser::Argument* value = arguments.getArgument(index + 1);
+        value->setHandled(true);
+        try {
+            return std::stoll(value->getName());
+        } catch (const std::exception&) {
+        }
     }
-    vyrIO::ArgumentParser::Argument* value = arguments.getArgument(index + 1);
-    value->setHandled(true);
-    return std::stoll(value->getName());
+    std::cerr << name << " needs a number\n";
+    std::exit(EXIT_FAILURE);
 }
 
 template <typename T>
