@@ -192,6 +192,14 @@ public:
         m_size = count;
     }
 
+    /// Like resize(), but new elements keep what the memory held, for a caller that writes each before reading it.
+    void resizeForOverwrite(std::size_t count) requires std::is_trivially_default_constructible_v<T> {
+        if (count <= m_size)
+            return shrinkTo(count);
+        reserve(count);
+        m_size = count;
+    }
+
     /// Grows the capacity to exactly `count`.
     void reserve(std::size_t count) {
         if (count > m_capacity)

@@ -283,11 +283,13 @@ bool Device::receiveMessages() {
         return true;
     }
 
-    // Memory is taken as the bytes arrive, not as the header claims.
+    // Memory is taken as the bytes arrive, not as the header claims. It is not cleared first: the socket fills it, and
+    // the message is handled only once every byte has arrived.
     const std::size_t size = m_header.size;
     const auto received = static_cast<std::size_t>(m_received);
     if (received == m_receiveBuffer.size())
-        m_receiveBuffer.resize(std::min(size, std::max({2 * received, MIN_RECEIVE_STEP, m_receiveBuffer.capacity()})));
+        m_receiveBuffer.resizeForOverwrite(
+            std::min(size, std::max({2 * received, MIN_RECEIVE_STEP, m_receiveBuffer.capacity()})));
     const std::size_t got = m_socket->recv(m_receiveBuffer.ptr() + received, m_receiveBuffer.size() - received);
     m_received += static_cast<std::int64_t>(got);
     if (static_cast<std::size_t>(m_received) < size)

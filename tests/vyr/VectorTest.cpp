@@ -48,6 +48,8 @@ TEST(Vector, FollowsItsCapacityRules) {
         {"resize to a quarter", 10, 16, [](Array& a) { a.resize(4); }, 4, 16},
         {"resize below a quarter", 10, 16, [](Array& a) { a.resize(3, 1); }, 3, 3},
         {"resize to the same size", 2, 16, [](Array& a) { a.resize(2); }, 2, 2},
+        {"resize for overwrite, up", 2, 4, [](Array& a) { a.resizeForOverwrite(7); }, 7, 7},
+        {"resize for overwrite, below a quarter", 10, 16, [](Array& a) { a.resizeForOverwrite(3); }, 3, 3},
         {"assign few", 10, 16, [&](Array& a) { a = three; }, 3, 3},
         {"assign some", 10, 16, [&](Array& a) { a = five; }, 5, 16},
         {"assign many", 10, 16, [&](Array& a) { a = twenty; }, 20, 20},
@@ -63,6 +65,9 @@ TEST(Vector, FollowsItsCapacityRules) {
         EXPECT_EQ(array.size(), c.newSize) << c.what;
         EXPECT_EQ(array.capacity(), c.newCapacity) << c.what;
     }
+    Array kept{1, 2};
+    kept.resizeForOverwrite(100);
+    EXPECT_EQ(kept[0] * 10 + kept[1], 12) << "growing keeps what was there";
     EXPECT_EQ(Array(7, 1).capacity(), 7u);
     EXPECT_EQ(Array(five.begin(), five.end()).capacity(), 10u);
 }
