@@ -306,6 +306,9 @@ protected:
     static void addConnection(Task* parent, Task* child);
     static void removeConnection(Task* parent, Task* child);
 
+    /// Stores the paths of an element's "trigger", "resolve" and "depends".
+    void readLinkPaths(TiXmlElement* element);
+
     [[nodiscard]] VyrString getDotFileName() const;
     void writeDotGraph(std::ofstream& file);
     void writeDot(std::ofstream& file, HashSet<Task*>& written);

@@ -176,6 +176,11 @@ void Task::configure(TiXmlElement* element) {
         m_enabled.setExpression(enable);
     if (const std::string* dispatch = element->Attribute(std::string("dispatch")); dispatch && *dispatch == "parallel")
         setParallelDispatch(true);
+    readLinkPaths(element);
+    readChildren(element);
+}
+
+void Task::readLinkPaths(TiXmlElement* element) {
     if (const char* paths = element->Attribute("trigger"))
         addTriggerPaths(paths);
     if (const char* paths = element->Attribute("resolve"))
@@ -184,7 +189,6 @@ void Task::configure(TiXmlElement* element) {
         VYR_XML_ERROR(element, "Old syntax, use depends instead");
     if (const char* paths = element->Attribute("depends"))
         addDependencies(paths);
-    readChildren(element);
 }
 
 void Task::readChildren(TiXmlElement* element) {

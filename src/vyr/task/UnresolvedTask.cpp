@@ -151,14 +151,7 @@ void UnresolvedTask::configure(TiXmlElement* element) {
             m_plainParameters.push_back(parameter);
     }
 
-    if (const char* paths = element->Attribute("trigger"))
-        addTriggerPaths(paths);
-    if (const char* paths = element->Attribute("resolve"))
-        addResolvePaths(paths);
-    if (element->Attribute("wait"))
-        VYR_XML_ERROR(element, "Old syntax, use depends instead");
-    if (const char* paths = element->Attribute("depends"))
-        addDependencies(paths);
+    readLinkPaths(element);
     if (const char* enable = element->Attribute("enable")) {
         getEnabledValue().setExpression(enable);
         m_hasEnableExpression = true;
