@@ -17,15 +17,13 @@
 #include "vyr/object/Descriptions.h"
 #include "vyrGL/GlCheck.h"
 #include "vyrGL/InfoLog.h"
+#include "vyrGL/NameTable.h"
 
-#include <algorithm>
-#include <array>
 #include <charconv>
 #include <initializer_list>
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
-#include <utility>
 
 namespace vyrGL {
 
@@ -43,7 +41,7 @@ constexpr std::string_view KERNEL_FILE_ENDING = ".vyrKernel";
 constexpr std::string_view VERTEX_ENDING = ".vert";
 constexpr std::string_view FRAGMENT_ENDING = ".frag";
 
-constexpr std::array<std::pair<std::string_view, std::uint32_t>, 6> PRIMITIVES = {{
+constexpr detail::NameTable<6> PRIMITIVES = {{
     {"Points", GL_POINTS},
     {"Lines", GL_LINES},
     {"LineStrip", GL_LINE_STRIP},
@@ -52,17 +50,23 @@ constexpr std::array<std::pair<std::string_view, std::uint32_t>, 6> PRIMITIVES =
     {"Quads", GL_QUADS},
 }};
 
-/// An attribute array takes as many numbers from each row as its type has: 1 for "Real", 3 for "Vec3". 0 for a type
-/// whose rows are no numbers that a shader could read.
-std::uint32_t componentCountOf(const vyrData::AbstractType* type) {
-    const std::string_view name = type->getName().c_str();
-    if (name == "Real" || name == "Int" || name == "UInt")
-        return 1;
-    if (name.size() >= 4 && name.starts_with("Vec") && name[3] >= '2' && name[3] <= '4' &&
-        (name.size() == 4 || (name.size() == 5 && (name[4] == 'i' || name[4] == 'u'))))
-        return static_cast<std::uint32_t>(name[3] - '0');
-    return 0;
-}
+/// How many numbers an attribute array takes from each row of its type. Of other types the rows are no numbers that a
+/// shader could read.
+constexpr detail::NameTable<13> COMPONENT_COUNTS = {{
+    {"Real", 1},
+    {"Int", 1},
+    {"UInt", 1},
+    {"EntityPtr", 1},
+    {"Vec2", 2},
+    {"Vec2i", 2},
+    {"Vec2u", 2},
+    {"Vec3", 3},
+    {"Vec3i", 3},
+    {"Vec3u", 3},
+    {"Vec4", 4},
+    {"Vec4i", 4},
+    {"Vec4u", 4},
+}};
 
 /// The file's own name without the ending of kernel files, made absolute, so that the shaders beside it are found
 /// wherever the process was started.
@@ -210,8 +214,8 @@ void Kernel::addAttribute(TiXmlElement* element) {
     const char* variableName =
         vyr::requireAttribute(element, "variableName", "Attribute does not have a variable name!");
     const vyrData::AbstractFormat* format = vyrData::getFormat(element, Device::instance());
-    const std::uint32_t componentCount = componentCountOf(format->getType());
-    if (componentCount == 0)
+    const std::uint32_t* componentCount = detail::find(COMPONENT_COUNTS, format->getType()->getName().c_str());
+    if (!componentCount)
         VYR_XML_ERROR(element, "Attribute '%s' has the type '%s', whose rows a shader can not read", name.c_str(),
                       format->getType()->getName().c_str());
 
@@ -224,7 +228,7 @@ void Kernel::addAttribute(TiXmlElement* element) {
                                       expression);
         addParameter(divisor);
     }
-    m_attributes.push_back({0, componentCount, variableName, parameter.get(), divisor});
+    m_attributes.push_back({0, *componentCount, variableName, parameter.get(), divisor});
 }
 
 void Kernel::addSharedAttribute(TiXmlElement* element) {

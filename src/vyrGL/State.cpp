@@ -10,11 +10,10 @@
 #include <GL/glew.h>
 
 #include "vyr/object/Descriptions.h"
+#include "vyrGL/NameTable.h"
 
-#include <array>
 #include <stdexcept>
 #include <string_view>
-#include <utility>
 
 namespace vyrGL {
 
@@ -23,10 +22,10 @@ using vyr::VyrString;
 
 namespace {
 
-using EnumTable = std::array<std::pair<std::string_view, std::uint32_t>, 10>;
+using detail::find;
 
 /// The enumerants that a "State" element may name.
-constexpr EnumTable ENUMS = {{
+constexpr detail::NameTable<10> ENUMS = {{
     {"GL_TRUE", GL_TRUE},
     {"GL_FALSE", GL_FALSE},
     {"GL_POINT_SPRITE_ARB", GL_POINT_SPRITE_ARB},
@@ -40,7 +39,7 @@ constexpr EnumTable ENUMS = {{
 }};
 
 /// The capabilities that a "Capability" state may switch.
-constexpr std::array<std::pair<std::string_view, std::uint32_t>, 7> CAPABILITIES = {{
+constexpr detail::NameTable<7> CAPABILITIES = {{
     {"GL_CULL_FACE", GL_CULL_FACE},
     {"GL_BLEND", GL_BLEND},
     {"GL_LIGHTING", GL_LIGHTING},
@@ -49,17 +48,6 @@ constexpr std::array<std::pair<std::string_view, std::uint32_t>, 7> CAPABILITIES
     {"GL_VERTEX_PROGRAM_POINT_SIZE_ARB", GL_VERTEX_PROGRAM_POINT_SIZE_ARB},
     {"GL_DEPTH_TEST", GL_DEPTH_TEST},
 }};
-
-/// Names are compared exactly: "gl_true" is not "GL_TRUE".
-template <std::size_t N>
-const std::uint32_t* find(const std::array<std::pair<std::string_view, std::uint32_t>, N>& table,
-                          std::string_view name) {
-    for (const auto& [each, value] : table) {
-        if (each == name)
-            return &value;
-    }
-    return nullptr;
-}
 
 const char* requireText(const TiXmlElement* element, const char* attribute) {
     return vyr::requireAttribute(element, attribute,
