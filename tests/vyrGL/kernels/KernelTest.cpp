@@ -1,5 +1,6 @@
 #include "KernelFiles.h"
 
+#include <vyr/object/Model.h>
 #include <vyr/scheduler/Thread.h>
 #include <vyr/value/Value.h>
 #include <vyrGL/Context.h>
@@ -10,6 +11,7 @@
 #include <GL/glew.h>
 
 #include <iostream>
+#include <memory>
 #include <vector>
 
 namespace vyrGL::test {
@@ -54,6 +56,8 @@ TEST_F(KernelFiles, LocateArrayAttributesInTheirOrderAndSharedOnesAfterThem) {
     EXPECT_EQ(kernel->getArrayParameter("colors")->getBindPath().str(), "colors");
     EXPECT_EQ(kernel->getScalarParameter("shift")->getFormat()->fullName(), "Vec2:32bit");
     EXPECT_EQ(kernel->getTargetThread(), vyr::Thread::getMainThread());
+    EXPECT_EQ(kernel->getModel(), Kernel::ClassModel());
+    EXPECT_TRUE(kernel->getModel()->isCompatible(vyr::Kernel::ClassModel()));
 }
 
 TEST_F(KernelFiles, GiveAnAttributeWithADivisorASecondParameter) {
@@ -142,6 +146,18 @@ TEST_F(KernelFiles, WarnOfADottedSourcePathThatLeadsNowhere) {
     vyr::test::LogCapture log(vyr::Notify::NOTIFY_WARNING);
     EXPECT_EQ(failureOf([&] { (void)load(file); }), "stat failed for file path '.vert'");
     EXPECT_EQ(log.take(), "Unable to locate shader source 'no/such'\n'' is not readable.\n");
+}
+
+TEST_F(KernelFiles, ReadShaderSourcesWithPlainLineEnds) {
+    struct Source : VertexShader {
+        explicit Source(const std::string& path) { m_path = path; }
+        [[nodiscard]] std::string read() const {
+            const std::unique_ptr<char[]> text(readSource());
+            return text.get();
+        }
+    };
+    EXPECT_EQ(Source(write("sources/Windows.vert", "void main()\r\n{\r\n}\r\n\r")).read(), "void main()\n{\n}\n\r");
+    EXPECT_EQ(Source(write("sources/Empty.vert", "")).read(), "");
 }
 
 TEST_F(KernelFiles, ReportAShaderThatDoesNotCompile) {
