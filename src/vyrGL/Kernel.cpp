@@ -280,11 +280,6 @@ void Kernel::locateUniforms() {
     VYR_GL_CHECK();
 }
 
-// Stands in for the draw until its own source is merged; the draw's definition takes its place when both are linked.
-[[gnu::weak]] void Kernel::dispatch() {
-    VYR_ERROR() << "The GL kernel '" << getPath() << "' can not draw yet";
-}
-
 void Kernel::voidDispatch() {
     VYR_ERROR() << "Can not execute dummy GL kernel: '" << getPath() << "'";
 }
