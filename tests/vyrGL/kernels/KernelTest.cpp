@@ -3,6 +3,8 @@
 #include <vyr/object/Model.h>
 #include <vyr/scheduler/Thread.h>
 #include <vyr/value/Value.h>
+#include <vyrData/Buffer.h>
+#include <vyrData/format/TypeOf.h>
 #include <vyrGL/Context.h>
 
 #include "support/Descriptions.h"
@@ -34,7 +36,7 @@ using KernelFiles = KernelFileTest;
 TEST_F(KernelFiles, LocateArrayAttributesInTheirOrderAndSharedOnesAfterThem) {
     const ref_ptr<Kernel> kernel = loadKernel(R"xml(
 <Kernel name="dots" device="OpenGL" primitive="Points">
-  <SharedAttribute name="shift" type="Vec2" variableName="offset"/>
+  <SharedAttribute name="shift" type="Vec2" variableName="offset" value="0, 0"/>
   <Attribute name="positions" type="Vec3" variableName="position" bind="positions"/>
   <Uniform name="zoom" type="Real" variableName="scale" value="1"/>
   <State type="Capability" capability="GL_BLEND"/>
@@ -58,6 +60,23 @@ TEST_F(KernelFiles, LocateArrayAttributesInTheirOrderAndSharedOnesAfterThem) {
     EXPECT_EQ(kernel->getTargetThread(), vyr::Thread::getMainThread());
     EXPECT_EQ(kernel->getModel(), Kernel::ClassModel());
     EXPECT_TRUE(kernel->getModel()->isCompatible(vyr::Kernel::ClassModel()));
+
+    // A draw passes each array with as many components as its type has.
+    const ref_ptr<vyr::Component> scene = new vyr::Component("scene");
+    for (const auto& [name, format] : {std::pair("positions", vyrData::getFormat<vyr::Vec3>()),
+                                       {"colors", vyrData::getFormat<vyr::Vec4>()},
+                                       {"sizes", vyrData::getFormat<double>()}}) {
+        const ref_ptr<vyrData::Buffer> column = new vyrData::Buffer(name, format, nullptr);
+        column->resize(1, true);
+        scene->addObject(column);
+    }
+    scene->addObject(kernel);
+    kernel->execute();
+    for (const auto& [location, count] : {std::pair(0, 3), {1, 4}, {2, 1}}) {
+        GLint size = 0;
+        glGetVertexAttribiv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+        EXPECT_EQ(size, count) << location;
+    }
 }
 
 TEST_F(KernelFiles, GiveAnAttributeWithADivisorASecondParameter) {
