@@ -259,6 +259,8 @@ void Kernel::build(vyr::Device* /*device*/) {
                   << detail::infoLog(m_program, glGetProgramiv, glGetProgramInfoLog) << std::endl;
         glDeleteProgram(m_program);
         m_program = 0;
+        for (Binding& uniform : m_uniforms)
+            uniform.location = -1;
     } else {
         locateUniforms();
     }
