@@ -111,6 +111,25 @@ private:
     vyr::Vector<Binding> m_attributes;
     vyr::ref_ptr<vyr::ArrayParameter> m_indices;
     vyr::ref_ptr<vyr::ScalarParameter> m_instances;
+
+    /// What the index buffer held when it was last scanned, and the greatest of the indices that were drawn.
+    struct IndexScan {
+        const void* copy = nullptr;
+        std::uint32_t name = 0;
+        std::size_t revision = 0;
+        std::size_t size = 0;
+        std::uint32_t count = 0;
+        std::uint32_t greatest = 0;
+    };
+
+    /// How many of the first `count` indices the draw may take, which is none when one of them reaches `rows`.
+    [[nodiscard]] std::uint32_t countIndices(std::uint64_t count, std::uint64_t rows);
+
+    /// Leaves the GL state as it was before the draw.
+    void finishDraw();
+
+    std::uint32_t m_instanceCount = 0; ///< Of the draw under way; 0 draws without instancing.
+    IndexScan m_indexScan;
 };
 
 } // namespace vyrGL
