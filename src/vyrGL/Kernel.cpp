@@ -91,6 +91,14 @@ VyrString findSources(const VyrString& sourcePath) {
     return found.empty() ? found : VyrString(found.substr(0, found.size() - VERTEX_ENDING.size()));
 }
 
+/// GL keeps the names that begin with "gl_" for itself, and refuses to bind them.
+const char* attributeVariableName(const TiXmlElement* element) {
+    const char* name = vyr::requireAttribute(element, "variableName", "Attribute does not have a variable name!");
+    if (std::string_view(name).starts_with("gl_"))
+        VYR_XML_ERROR(element, "The variable name of an attribute may not begin with 'gl_': '%s'", name);
+    return name;
+}
+
 /// "numInstances", optional, which draws without instancing while it is 0.
 ScalarParameter* addInstancesParameter(vyr::Task& kernel) {
     auto* parameter = new ScalarParameter("numInstances", vyrData::getFormat<std::uint32_t>(), vyr::Parameter::READ);
@@ -211,8 +219,7 @@ void Kernel::addUniform(TiXmlElement* element) {
 void Kernel::addAttribute(TiXmlElement* element) {
     const VyrString name = vyr::requireAttribute(element, "name", "Attribute does not have a name!");
     const char* bindPath = element->Attribute("bind");
-    const char* variableName =
-        vyr::requireAttribute(element, "variableName", "Attribute does not have a variable name!");
+    const char* variableName = attributeVariableName(element);
     const vyrData::AbstractFormat* format = vyrData::getFormat(element, Device::instance());
     const std::uint32_t* componentCount = detail::find(COMPONENT_COUNTS, format->getType()->getName().c_str());
     if (!componentCount)
@@ -232,8 +239,7 @@ void Kernel::addAttribute(TiXmlElement* element) {
 }
 
 void Kernel::addSharedAttribute(TiXmlElement* element) {
-    const char* variableName =
-        vyr::requireAttribute(element, "variableName", "Attribute does not have a variable name!");
+    const char* variableName = attributeVariableName(element);
     const vyr::ref_ptr<ScalarParameter> parameter = ScalarParameter::load(element, getDevice());
     addParameter(parameter);
     m_attributes.push_back({0, 1, variableName, parameter.get(), nullptr});
@@ -268,6 +274,12 @@ void Kernel::build(vyr::Device* /*device*/) {
 }
 
 void Kernel::locateAttributes() {
+    GLint maximum = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maximum);
+    if (m_attributes.size() > static_cast<std::size_t>(maximum))
+        throw std::runtime_error(
+            VyrString::format("The GL kernel '%s' has %zu attributes, more than the %d that GL takes",
+                              getPath().c_str(), m_attributes.size(), static_cast<int>(maximum)));
     for (std::size_t index = 0; index < m_attributes.size(); ++index) {
         Binding& attribute = m_attributes[index];
         glBindAttribLocation(m_program, static_cast<GLuint>(index), attribute.variableName.c_str());

@@ -271,6 +271,8 @@ TEST_F(KernelFiles, RefuseWhatTheyCanNotRead) {
                   "Attribute does not have a variable name!"},
              Case{"name='k' primitive='Points'", "<Attribute name='positions' variableName='position'/>",
                   "Must specify a type!"},
+             Case{"name='k' primitive='Points'", "<SharedAttribute name='tint' type='Vec4' variableName='gl_Color'/>",
+                  "The variable name of an attribute may not begin with 'gl_': 'gl_Color'"},
              Case{"name='k' primitive='Points'", "<Attribute name='names' type='String' variableName='position'/>",
                   "Attribute 'names' has the type 'String', whose rows a shader can not read"},
              Case{"name='k' primitive='Points'", "<Indices type='Nothing'/>", "No type named 'Nothing'"},
@@ -279,6 +281,18 @@ TEST_F(KernelFiles, RefuseWhatTheyCanNotRead) {
         const std::string element = std::string("<Kernel device='OpenGL' ") + attributes + ">" + children + "</Kernel>";
         EXPECT_THAT(failureOf([&] { (void)loadKernel(element); }), HasSubstr(failure)) << element;
     }
+
+    GLint maximum = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maximum);
+    std::string attributes;
+    for (GLint index = 0; index <= maximum; ++index)
+        attributes += "<Attribute name='a" + std::to_string(index) + "' type='Real' variableName='size'/>";
+    EXPECT_EQ(failureOf([&] {
+                  (void)loadKernel("<Kernel name='many' device='OpenGL' primitive='Points'>" + attributes +
+                                   "</Kernel>");
+              }),
+              "The GL kernel '@many' has " + std::to_string(maximum + 1) + " attributes, more than the " +
+                  std::to_string(maximum) + " that GL takes");
 }
 
 } // namespace
