@@ -3,6 +3,7 @@
 #include <vyr/device/CpuDevice.h>
 #include <vyr/task/TaskManager.h>
 #include <vyr/value/Value.h>
+#include <vyrData/Buffer.h>
 #include <vyrGL/Device.h>
 
 #include "support/Descriptions.h"
@@ -74,6 +75,30 @@ TEST_F(KernelSearches, TakeTheFirstKernelForTheGlDeviceThatFits) {
     // A declared parameter that no kernel has with that type leads on to the one that cannot be loaded.
     EXPECT_THAT(failureOf([&] { (void)create(declare("zoom", flag)); }),
                 HasSubstr("Unknown rendering primitive: 'Hexagons' in '"));
+}
+
+TEST_F(KernelSearches, ResolveATaskForTheGlDeviceInAComponentToItsKernel) {
+    writeShaders("gl/Dots");
+    write("gl/Dots.vyrKernel", R"xml(
+<Kernel name="dots" device="OpenGL" primitive="Points">
+  <Attribute name="positions" type="Vec3" variableName="position"/>
+  <Uniform name="zoom" type="Real" variableName="scale" value="1"/>
+</Kernel>)xml");
+    write("gl/DotScene.vyrComponent", R"xml(
+<Component name="DotScene">
+  <Buffer name="points" type="Vec3" numElements="3"/>
+  <Task name="draw" source="gl.Dots" device="OpenGL">
+    <Parameter.Array instance="positions" bind="@points"/>
+  </Task>
+</Component>)xml");
+    const ref_ptr<vyr::Component> scene = vyr::Component::load("gl.DotScene");
+    ASSERT_NE(scene, nullptr);
+    auto* kernel = dynamic_cast<Kernel*>(scene->getObject("draw"));
+    ASSERT_NE(kernel, nullptr);
+    EXPECT_NE(kernel->getShaderProgram(), 0U);
+    EXPECT_EQ(kernel->getDevice(), Device::instance());
+    EXPECT_EQ(kernel->getArrayParameter("positions")->getBuffer(), scene->getObject("points"));
+    kernel->execute();
 }
 
 TEST_F(KernelSearches, GoOnToTheTaskFileWithoutAKernelFile) {
