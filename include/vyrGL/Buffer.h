@@ -18,7 +18,8 @@ public:
     static constexpr std::uint32_t DYNAMIC_DRAW = 0x88E8;
 
     // Each owns an object of one row from the start. Without a format it takes the device's for the type; without a
-    // default value, the format's.
+    // default value, the format's. A format that is no plain data, or that the default value cannot be converted
+    // into, is refused with an exception.
     Buffer(const vyrData::AbstractType* type, Device* device, std::uint32_t usage);
     Buffer(const vyrData::AbstractType* type, const vyrData::AbstractFormat* format, Device* device,
            std::uint32_t usage);
@@ -44,6 +45,9 @@ protected:
 
 private:
     friend Device;
+
+    /// Throws unless rows of the source format can be converted into the target's, which must be plain data.
+    static void requireConversion(const vyrData::AbstractFormat* target, const vyrData::AbstractFormat* source);
 
     [[nodiscard]] std::uint32_t allocate(std::size_t bytes) const;
 

@@ -19,8 +19,8 @@ namespace vyrGL {
 ///
 /// It is described by a "Kernel" element of the device "OpenGL" in a kernel file, whose two shaders lie beside it
 /// (Name.vert and Name.frag). It runs on thread 0, whose context must be current while it is loaded, bound and drawn.
-/// Loaded without a context it is a placeholder that ends the process when it runs. Every count is read afresh at each
-/// draw, so the bound storages may grow and shrink between frames.
+/// Loaded without a context it is a placeholder, whose only parameter is "numInstances" and which refuses to run with
+/// an Error. Every count is read afresh at each draw, so the bound storages may grow and shrink between frames.
 class VYR_EXPORT Kernel : public vyr::Kernel {
 public:
     /// How one shader input is fed: from an array parameter (an attribute array), or from a scalar one (a constant
@@ -59,7 +59,7 @@ public:
     /// The draw.
     void dispatch();
 
-    /// Ends the process: a placeholder cannot draw.
+    /// The placeholder's work: an Error, since it cannot draw.
     void voidDispatch();
 
     /// Ignores null.
@@ -111,6 +111,25 @@ private:
     vyr::Vector<Binding> m_attributes;
     vyr::ref_ptr<vyr::ArrayParameter> m_indices;
     vyr::ref_ptr<vyr::ScalarParameter> m_instances;
+
+    /// What the index buffer held when it was last scanned, and the greatest of the indices that were drawn.
+    struct IndexScan {
+        const void* copy = nullptr;
+        std::uint32_t name = 0;
+        std::size_t revision = 0;
+        std::size_t size = 0;
+        std::uint32_t count = 0;
+        std::uint32_t greatest = 0;
+    };
+
+    /// How many of the first `count` indices the draw may take, which is none when one of them reaches `rows`.
+    [[nodiscard]] std::uint32_t countIndices(std::uint64_t count, std::uint64_t rows);
+
+    /// Leaves the GL state as it was before the draw.
+    void finishDraw();
+
+    std::uint32_t m_instanceCount = 0; ///< Of the draw under way; 0 draws without instancing.
+    IndexScan m_indexScan;
 };
 
 } // namespace vyrGL

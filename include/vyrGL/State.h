@@ -17,7 +17,7 @@ public:
     explicit State(const vyr::VyrString& name);
 
     /// Builds one state from a "State" element, for the caller to take a reference on. Unknown kinds, features and
-    /// enumerant names end the load.
+    /// enumerant names throw.
     [[nodiscard]] static State* load(vyr::TiXmlElement* element, vyr::Device* device);
 
     virtual void apply() = 0;
@@ -40,19 +40,21 @@ public:
     [[nodiscard]] static CapabilityState* load(vyr::TiXmlElement* element);
 
     [[nodiscard]] std::uint32_t getCapability() const { return m_capability; }
-    [[nodiscard]] vyr::Val<bool>& getValue() { return *m_value; }
+    /// The kernel's parameter holds it too, so it may outlive the state.
+    [[nodiscard]] vyr::Value<bool>& getValue() { return *m_value; }
 
     void apply() override;
 
-    /// Adds a read parameter named like the value, whose value is the state's own.
+    /// Adds a read parameter named like the value, which takes over its bind path and which the value follows from then
+    /// on. So the capability is switched by whatever the kernel's parameter is bound to.
     void addedToKernel(Kernel* kernel) override;
 
 protected:
-    ~CapabilityState() override;
+    ~CapabilityState() override = default;
 
 private:
     std::uint32_t m_capability;
-    vyr::ref_ptr<vyr::Val<bool>> m_value;
+    vyr::ref_ptr<vyr::Value<bool>> m_value;
 };
 
 class VYR_EXPORT PointSizeState : public State {

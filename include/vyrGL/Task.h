@@ -16,6 +16,9 @@ protected:
 private:
     void pre(vyr::Task* task);
     void post(vyr::Task* task);
+
+    const vyr::Callback1<vyr::Task*> m_preCallback = [this](vyr::Task* task) { pre(task); };
+    const vyr::Callback1<vyr::Task*> m_postCallback = [this](vyr::Task* task) { post(task); };
 };
 
 } // namespace vyrGL

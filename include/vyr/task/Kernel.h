@@ -42,8 +42,9 @@ public:
     /// Null leaves the kernel without work until another array parameter is added.
     void setSplittingParameter(ArrayParameter* parameter);
 
-    /// The loader of the tag "Kernel", for a kernel of a device that is built from a description. A CPU kernel is
-    /// not: it comes from a task plug-in. An unknown "device" is reported, and gives null.
+    /// The loader of the tag "Kernel", for a kernel of a device that is built from a description: a vyrGL::Kernel
+    /// for the "device" "OpenGL". A CPU kernel is not: it comes from a task plug-in. An unknown "device" is reported,
+    /// and gives null.
     [[nodiscard]] static Kernel* load(TiXmlElement* element, Device* device);
 
     /// In milliseconds, for kernels that can measure it. Here it is -1.

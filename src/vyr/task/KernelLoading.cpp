@@ -5,6 +5,8 @@
 #include <vyr/object/XmlLoaderRegistrator.h>
 #include <vyr/task/CpuKernel.h>
 #include <vyr/task/KernelGroup.h>
+#include <vyrGL/Device.h>
+#include <vyrGL/Kernel.h>
 
 #include "vyr/object/Descriptions.h"
 
@@ -38,9 +40,10 @@ const XmlLoaderRegistrator s_groupLoader("KernelGroup", &KernelGroup::load);
 
 } // namespace
 
-// Until there is an OpenGL device, the only device that kernels are described for is the CPU.
 Kernel* Kernel::load(TiXmlElement* element, Device* /*device*/) {
     const std::string_view device = requireAttribute(element, "device", "Kernel must specify a device type attribute");
+    if (device == "OpenGL")
+        return vyrGL::Kernel::load(element, vyrGL::Device::instance());
     if (device == "CPU") {
         const Model* model = vyr::getModel(element);
         VYR_XML_ERROR(element, "Could not locate kernel binary (shared library) for kernel %s",

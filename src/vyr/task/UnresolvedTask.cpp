@@ -9,6 +9,8 @@
 #include <vyr/object/XmlLoaderRegistrator.h>
 #include <vyr/task/ProxyTask.h>
 #include <vyr/task/TaskManager.h>
+#include <vyrGL/Context.h>
+#include <vyrGL/Device.h>
 
 #include "vyr/object/Descriptions.h"
 #include "vyr/object/KeepAlive.h"
@@ -28,11 +30,6 @@ const XmlLoaderRegistrator s_loader("Task", &UnresolvedTask::load);
 /// own callbacks when they leave the graph, and so live on until the next request to the TaskManager.
 constinit Immortal<ref_ptr<UnresolvedTask>> s_retained;
 
-/// Until there is an OpenGL device, no context is ever current.
-bool hasRenderContext() {
-    return false;
-}
-
 bool isRendering(const VyrString& text) {
     return text.find("Render") != VyrString::npos;
 }
@@ -47,6 +44,15 @@ public:
 protected:
     void run() override { VYR_WARNING() << "Starting dummy task " << fullPath(); }
 };
+
+Device* deviceNamed(TiXmlElement* element, const char* name) {
+    const std::string_view text = name;
+    if (text == "CPU")
+        return CpuDevice::instance();
+    if (text == "OpenGL")
+        return vyrGL::Device::instance();
+    VYR_XML_ERROR(element, "Unknown device type %s", name);
+}
 
 const char* nameOf(const TiXmlElement* element) {
     return requireAttribute(element, "name", "Must specify a name for the task");
@@ -97,7 +103,7 @@ Task* UnresolvedTask::load(TiXmlElement* element, Device* device) {
             return task.release();
         }
         const VyrString name = std::string_view(element->Value()) == "Init" ? "Init" : nameOf(element);
-        if (isRendering(name) && !hasRenderContext())
+        if (isRendering(name) && !vyrGL::hasContext())
             return new DummyTask(name);
         ref_ptr<Task> task = new Task(name, device);
         task->configure(element);
@@ -109,8 +115,11 @@ Task* UnresolvedTask::load(TiXmlElement* element, Device* device) {
     Path path;
     Name implementation;
     Model::parsePathString(source, path, implementation);
-    if (isRendering(source) && !hasRenderContext())
-        return new DummyTask(source);
+    if (isRendering(source)) {
+        if (!vyrGL::hasContext())
+            return new DummyTask(source);
+        device = vyrGL::Device::instance();
+    }
 
     const char* name = element->Attribute("name");
     const VyrString scope = Model::getNamespace(element, vyrIO::Environment::PLUGIN);
@@ -156,11 +165,8 @@ void UnresolvedTask::configure(TiXmlElement* element) {
         getEnabledValue().setExpression(enable);
         m_hasEnableExpression = true;
     }
-    if (const char* device = element->Attribute("device")) {
-        if (std::string_view(device) != "CPU")
-            VYR_XML_ERROR(element, "Unknown device type %s", device);
-        setDevice(CpuDevice::instance());
-    }
+    if (const char* device = element->Attribute("device"))
+        setDevice(deviceNamed(element, device));
     valueUpdateCallback(nullptr);
 }
 
