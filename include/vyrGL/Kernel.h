@@ -19,8 +19,8 @@ namespace vyrGL {
 ///
 /// It is described by a "Kernel" element of the device "OpenGL" in a kernel file, whose two shaders lie beside it
 /// (Name.vert and Name.frag). It runs on thread 0, whose context must be current while it is loaded, bound and drawn.
-/// Loaded without a context it is a placeholder that ends the process when it runs. Every count is read afresh at each
-/// draw, so the bound storages may grow and shrink between frames.
+/// Loaded without a context it is a placeholder, whose only parameter is "numInstances" and which refuses to run with
+/// an Error. Every count is read afresh at each draw, so the bound storages may grow and shrink between frames.
 class VYR_EXPORT Kernel : public vyr::Kernel {
 public:
     /// How one shader input is fed: from an array parameter (an attribute array), or from a scalar one (a constant
@@ -59,7 +59,7 @@ public:
     /// The draw.
     void dispatch();
 
-    /// Ends the process: a placeholder cannot draw.
+    /// The placeholder's work: an Error, since it cannot draw.
     void voidDispatch();
 
     /// Ignores null.

@@ -22,11 +22,12 @@ public:
     [[nodiscard]] const vyr::VyrString& getPath() const { return m_path; }
 
 protected:
-    /// The whole file at the path, ending with at least one zero byte. The caller frees it with delete[].
+    /// The whole file at the path, with plain line ends and at least one zero byte at its end. The caller frees it with
+    /// delete[]. Throws when the file cannot be read.
     [[nodiscard]] char* readSource() const;
 
-    /// Creates and compiles the object from the file at the path. A source that does not compile is reported on the
-    /// standard error stream with the compiler's log, and ends the load.
+    /// Creates and compiles the object from the file at the path, in place of the one it had. A source that does not
+    /// compile is reported on the standard error stream with the compiler's log, and throws.
     void build_impl(std::uint32_t type);
 
     std::uint32_t m_name = 0;

@@ -17,7 +17,7 @@ public:
     explicit State(const vyr::VyrString& name);
 
     /// Builds one state from a "State" element, for the caller to take a reference on. Unknown kinds, features and
-    /// enumerant names end the load.
+    /// enumerant names throw.
     [[nodiscard]] static State* load(vyr::TiXmlElement* element, vyr::Device* device);
 
     virtual void apply() = 0;

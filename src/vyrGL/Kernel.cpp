@@ -17,15 +17,13 @@
 #include "vyr/object/Descriptions.h"
 #include "vyrGL/GlCheck.h"
 #include "vyrGL/InfoLog.h"
+#include "vyrGL/NameTable.h"
 
-#include <algorithm>
-#include <array>
 #include <charconv>
 #include <initializer_list>
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
-#include <utility>
 
 namespace vyrGL {
 
@@ -43,7 +41,7 @@ constexpr std::string_view KERNEL_FILE_ENDING = ".vyrKernel";
 constexpr std::string_view VERTEX_ENDING = ".vert";
 constexpr std::string_view FRAGMENT_ENDING = ".frag";
 
-constexpr std::array<std::pair<std::string_view, std::uint32_t>, 6> PRIMITIVES = {{
+constexpr detail::NameTable<6> PRIMITIVES = {{
     {"Points", GL_POINTS},
     {"Lines", GL_LINES},
     {"LineStrip", GL_LINE_STRIP},
@@ -52,17 +50,23 @@ constexpr std::array<std::pair<std::string_view, std::uint32_t>, 6> PRIMITIVES =
     {"Quads", GL_QUADS},
 }};
 
-/// An attribute array takes as many numbers from each row as its type has: 1 for "Real", 3 for "Vec3". 0 for a type
-/// whose rows are no numbers that a shader could read.
-std::uint32_t componentCountOf(const vyrData::AbstractType* type) {
-    const std::string_view name = type->getName().c_str();
-    if (name == "Real" || name == "Int" || name == "UInt")
-        return 1;
-    if (name.size() >= 4 && name.starts_with("Vec") && name[3] >= '2' && name[3] <= '4' &&
-        (name.size() == 4 || (name.size() == 5 && (name[4] == 'i' || name[4] == 'u'))))
-        return static_cast<std::uint32_t>(name[3] - '0');
-    return 0;
-}
+/// How many numbers an attribute array takes from each row of its type. Of other types the rows are no numbers that a
+/// shader could read.
+constexpr detail::NameTable<13> COMPONENT_COUNTS = {{
+    {"Real", 1},
+    {"Int", 1},
+    {"UInt", 1},
+    {"EntityPtr", 1},
+    {"Vec2", 2},
+    {"Vec2i", 2},
+    {"Vec2u", 2},
+    {"Vec3", 3},
+    {"Vec3i", 3},
+    {"Vec3u", 3},
+    {"Vec4", 4},
+    {"Vec4i", 4},
+    {"Vec4u", 4},
+}};
 
 /// The file's own name without the ending of kernel files, made absolute, so that the shaders beside it are found
 /// wherever the process was started.
@@ -85,6 +89,14 @@ VyrString findSources(const VyrString& sourcePath) {
     if (!vyrIO::FileSystem::readable(found))
         VYR_WARNING() << "'" << found << "' is not readable.";
     return found.empty() ? found : VyrString(found.substr(0, found.size() - VERTEX_ENDING.size()));
+}
+
+/// GL keeps the names that begin with "gl_" for itself, and refuses to bind them.
+const char* attributeVariableName(const TiXmlElement* element) {
+    const char* name = vyr::requireAttribute(element, "variableName", "Attribute does not have a variable name!");
+    if (std::string_view(name).starts_with("gl_"))
+        VYR_XML_ERROR(element, "The variable name of an attribute may not begin with 'gl_': '%s'", name);
+    return name;
 }
 
 /// "numInstances", optional, which draws without instancing while it is 0.
@@ -207,11 +219,10 @@ void Kernel::addUniform(TiXmlElement* element) {
 void Kernel::addAttribute(TiXmlElement* element) {
     const VyrString name = vyr::requireAttribute(element, "name", "Attribute does not have a name!");
     const char* bindPath = element->Attribute("bind");
-    const char* variableName =
-        vyr::requireAttribute(element, "variableName", "Attribute does not have a variable name!");
+    const char* variableName = attributeVariableName(element);
     const vyrData::AbstractFormat* format = vyrData::getFormat(element, Device::instance());
-    const std::uint32_t componentCount = componentCountOf(format->getType());
-    if (componentCount == 0)
+    const std::uint32_t* componentCount = detail::find(COMPONENT_COUNTS, format->getType()->getName().c_str());
+    if (!componentCount)
         VYR_XML_ERROR(element, "Attribute '%s' has the type '%s', whose rows a shader can not read", name.c_str(),
                       format->getType()->getName().c_str());
 
@@ -224,12 +235,11 @@ void Kernel::addAttribute(TiXmlElement* element) {
                                       expression);
         addParameter(divisor);
     }
-    m_attributes.push_back({0, componentCount, variableName, parameter.get(), divisor});
+    m_attributes.push_back({0, *componentCount, variableName, parameter.get(), divisor});
 }
 
 void Kernel::addSharedAttribute(TiXmlElement* element) {
-    const char* variableName =
-        vyr::requireAttribute(element, "variableName", "Attribute does not have a variable name!");
+    const char* variableName = attributeVariableName(element);
     const vyr::ref_ptr<ScalarParameter> parameter = ScalarParameter::load(element, getDevice());
     addParameter(parameter);
     m_attributes.push_back({0, 1, variableName, parameter.get(), nullptr});
@@ -255,6 +265,8 @@ void Kernel::build(vyr::Device* /*device*/) {
                   << detail::infoLog(m_program, glGetProgramiv, glGetProgramInfoLog) << std::endl;
         glDeleteProgram(m_program);
         m_program = 0;
+        for (Binding& uniform : m_uniforms)
+            uniform.location = -1;
     } else {
         locateUniforms();
     }
@@ -262,6 +274,12 @@ void Kernel::build(vyr::Device* /*device*/) {
 }
 
 void Kernel::locateAttributes() {
+    GLint maximum = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maximum);
+    if (m_attributes.size() > static_cast<std::size_t>(maximum))
+        throw std::runtime_error(
+            VyrString::format("The GL kernel '%s' has %zu attributes, more than the %d that GL takes",
+                              getPath().c_str(), m_attributes.size(), static_cast<int>(maximum)));
     for (std::size_t index = 0; index < m_attributes.size(); ++index) {
         Binding& attribute = m_attributes[index];
         glBindAttribLocation(m_program, static_cast<GLuint>(index), attribute.variableName.c_str());
@@ -274,11 +292,6 @@ void Kernel::locateUniforms() {
     for (Binding& uniform : m_uniforms)
         uniform.location = glGetUniformLocation(m_program, uniform.variableName.c_str());
     VYR_GL_CHECK();
-}
-
-// Stands in for the draw until its own source is merged; the draw's definition takes its place when both are linked.
-[[gnu::weak]] void Kernel::dispatch() {
-    VYR_ERROR() << "The GL kernel '" << getPath() << "' can not draw yet";
 }
 
 void Kernel::voidDispatch() {

@@ -1,6 +1,5 @@
 #include <vyrGL/State.h>
 
-#include <vyr/object/XmlError.h>
 #include <vyr/parameter/ScalarParameter.h>
 #include <vyrData/format/AbstractType.h>
 #include <vyrData/format/Transformer.h>
@@ -10,11 +9,13 @@
 #include <GL/glew.h>
 
 #include "vyr/object/Descriptions.h"
+#include "vyrGL/NameTable.h"
 
-#include <array>
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string_view>
-#include <utility>
 
 namespace vyrGL {
 
@@ -23,10 +24,10 @@ using vyr::VyrString;
 
 namespace {
 
-using EnumTable = std::array<std::pair<std::string_view, std::uint32_t>, 10>;
+using detail::find;
 
 /// The enumerants that a "State" element may name.
-constexpr EnumTable ENUMS = {{
+constexpr detail::NameTable<10> ENUMS = {{
     {"GL_TRUE", GL_TRUE},
     {"GL_FALSE", GL_FALSE},
     {"GL_POINT_SPRITE_ARB", GL_POINT_SPRITE_ARB},
@@ -40,7 +41,7 @@ constexpr EnumTable ENUMS = {{
 }};
 
 /// The capabilities that a "Capability" state may switch.
-constexpr std::array<std::pair<std::string_view, std::uint32_t>, 7> CAPABILITIES = {{
+constexpr detail::NameTable<7> CAPABILITIES = {{
     {"GL_CULL_FACE", GL_CULL_FACE},
     {"GL_BLEND", GL_BLEND},
     {"GL_LIGHTING", GL_LIGHTING},
@@ -49,17 +50,6 @@ constexpr std::array<std::pair<std::string_view, std::uint32_t>, 7> CAPABILITIES
     {"GL_VERTEX_PROGRAM_POINT_SIZE_ARB", GL_VERTEX_PROGRAM_POINT_SIZE_ARB},
     {"GL_DEPTH_TEST", GL_DEPTH_TEST},
 }};
-
-/// Names are compared exactly: "gl_true" is not "GL_TRUE".
-template <std::size_t N>
-const std::uint32_t* find(const std::array<std::pair<std::string_view, std::uint32_t>, N>& table,
-                          std::string_view name) {
-    for (const auto& [each, value] : table) {
-        if (each == name)
-            return &value;
-    }
-    return nullptr;
-}
 
 const char* requireText(const TiXmlElement* element, const char* attribute) {
     return vyr::requireAttribute(element, attribute,
@@ -74,6 +64,20 @@ std::uint32_t parseEnum(const char* attribute, const TiXmlElement* element) {
     throw std::runtime_error(VyrString::format("Unknown OpenGL enum: %s", name));
 }
 
+[[noreturn]] void refuse(std::string_view feature, const char* attribute, const TiXmlElement* element) {
+    throw std::runtime_error(VyrString::format("%s can not take %s as its '%s'", VyrString(feature).c_str(),
+                                               element->Attribute(attribute), attribute));
+}
+
+/// The same for a feature that takes only some of them, since another would be a GL error at the draw.
+std::uint32_t parseEnum(std::string_view feature, const char* attribute, const TiXmlElement* element,
+                        std::initializer_list<std::uint32_t> accepted) {
+    const std::uint32_t value = parseEnum(attribute, element);
+    if (std::find(accepted.begin(), accepted.end(), value) == accepted.end())
+        refuse(feature, attribute, element);
+    return value;
+}
+
 /// The attribute's text read as one element of the type's default format, such as a double for "Real".
 template <typename T>
 T parseValue(const char* attribute, const TiXmlElement* element) {
@@ -84,6 +88,14 @@ T parseValue(const char* attribute, const TiXmlElement* element) {
     return value;
 }
 
+/// A point size or a line width, which GL refuses unless it is above 0.
+float parseWidth(std::string_view feature, const TiXmlElement* element) {
+    const auto width = static_cast<float>(parseValue<double>("value", element));
+    if (!(width > 0 && std::isfinite(width)))
+        refuse(feature, "value", element);
+    return width;
+}
+
 } // namespace
 
 State::State(const VyrString& name) : Object(vyr::Name(name), nullptr) {}
@@ -92,31 +104,25 @@ State* State::load(TiXmlElement* element, vyr::Device* /*device*/) {
     const std::string_view type = requireText(element, "type");
     if (type == "Capability")
         return CapabilityState::load(element);
-
-    const std::string_view feature = type == "Setting" || type == "Setting2" || type == "Setting3"
-                                         ? requireText(element, "feature")
-                                         : std::string_view();
-    if (type == "Setting") {
-        if (feature == "glPointSize")
-            return new PointSizeState(static_cast<float>(parseValue<double>("value", element)));
-        if (feature == "glLineWidth")
-            return new LineWidthState(static_cast<float>(parseValue<double>("value", element)));
-        if (feature == "glDepthMask")
-            return new DepthMaskState(static_cast<std::uint8_t>(parseEnum("value", element)));
-    } else if (type == "Setting2") {
-        if (feature == "glPolygonMode") {
-            const std::uint32_t face = parseEnum("face", element);
-            return new PolygonModeState(face, parseEnum("mode", element));
-        }
-    } else if (type == "Setting3") {
-        if (feature == "glTexEnvi") {
-            const auto parameter = static_cast<std::int32_t>(parseEnum("value3", element));
-            const std::uint32_t parameterName = parseEnum("value2", element);
-            return new TexEnvState(parseEnum("value1", element), parameterName, parameter);
-        }
-    } else {
+    if (type != "Setting" && type != "Setting2" && type != "Setting3")
         throw std::runtime_error(VyrString::format("Unknown State type: '%s' in '%s'", VyrString(type).c_str(),
                                                    vyr::fileOf(element).c_str()));
+
+    const std::string_view feature = requireText(element, "feature");
+    if (type == "Setting" && feature == "glPointSize")
+        return new PointSizeState(parseWidth(feature, element));
+    if (type == "Setting" && feature == "glLineWidth")
+        return new LineWidthState(parseWidth(feature, element));
+    if (type == "Setting" && feature == "glDepthMask")
+        return new DepthMaskState(static_cast<std::uint8_t>(parseEnum("value", element)));
+    if (type == "Setting2" && feature == "glPolygonMode") {
+        const std::uint32_t face = parseEnum(feature, "face", element, {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK});
+        return new PolygonModeState(face, parseEnum(feature, "mode", element, {GL_POINT, GL_LINE, GL_FILL}));
+    }
+    if (type == "Setting3" && feature == "glTexEnvi") {
+        const auto parameter = static_cast<std::int32_t>(parseEnum(feature, "value3", element, {GL_TRUE, GL_FALSE}));
+        const std::uint32_t parameterName = parseEnum(feature, "value2", element, {GL_COORD_REPLACE_ARB});
+        return new TexEnvState(parseEnum(feature, "value1", element, {GL_POINT_SPRITE_ARB}), parameterName, parameter);
     }
     throw std::runtime_error(
         VyrString::format("Unknown %s feature '%s'", VyrString(type).c_str(), VyrString(feature).c_str()));

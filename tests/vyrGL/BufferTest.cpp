@@ -222,9 +222,8 @@ TEST_F(GlBuffers, RefuseRowsThatCannotReachTheDevice) {
               "'Bound1:64bit' can not be converted to 'Bound1:32bit' for the OpenGL device");
     EXPECT_EQ(failureOf([&] { static_cast<void>(device()->createBuffer(getType("String"))); }),
               "'String' can not be kept in an OpenGL buffer: its elements are no plain data");
-    EXPECT_EQ(failureOf([&] { static_cast<void>(device()->createBuffer(bound, bound->getFormat("32bit"), nullptr)); }),
-              "")
-        << "in its own format it is fine";
+    const ref_ptr<vyrData::DeviceBuffer> narrow = device()->createBuffer(bound, bound->getFormat("32bit"), nullptr);
+    EXPECT_EQ(narrow->getFormat(), bound->getFormat("32bit")) << "in its own format it is fine";
 }
 
 TEST_F(GlBuffers, CannotReadRawRows) {

@@ -29,7 +29,9 @@ public:
     /// - the first "Kernel" of "a/b.vyrKernel" that fits the parameters;
     /// - the first "Task" of "a/b.vyrTask" with that "implementation", or else the first element of the file.
     ///
-    /// Any other device looks in the task file alone. Null when nothing fits. Placeholders that have been resolved
+    /// On the OpenGL device it takes the first "Kernel" for "OpenGL" in "a/b.vyrKernel" with that implementation,
+    /// unless it is empty, that fits the parameters; without that file, the task file. Any other device looks in the
+    /// task file alone. Null when nothing fits. Placeholders that have been resolved
     /// since the last call die here, unless someone else holds them.
     [[nodiscard]] Task* create(const VyrString& path, Device* device, const Task::DeclaredParameters& parameters,
                                const VyrString& implementation);
@@ -64,6 +66,18 @@ private:
                                                     const Task::DeclaredParameters& parameters);
     [[nodiscard]] static Task* createFromTaskFile(const VyrString& path, Device* device,
                                                   const VyrString& implementation);
+
+    /// One search of a kernel file for the OpenGL device. Each call of create() has its own, so that a task that is
+    /// made meanwhile may search too.
+    struct KernelSearch {
+        Device* device;
+        const VyrString& implementation;
+        const Task::DeclaredParameters* parameters;
+        ref_ptr<Task> result;
+    };
+
+    /// Makes the task of a top-level element of the kernel file the result, if it is the first that fits.
+    static void loadCallback(TiXmlElement* element, KernelSearch& search);
 
     HashTable<VyrString, TaskPlugin*> m_plugins;
     VectorPOD<void*> m_libraries;

@@ -37,16 +37,19 @@ bool hasAutomaticChild(TiXmlElement* element) {
     return false;
 }
 
+/// Whether a "Kernel" is for the device and, unless it is empty, the implementation.
+bool isKernelFor(const TiXmlElement* element, const Device* device, const VyrString& implementation) {
+    if (device->getTypeName() != deviceOf(element))
+        return false;
+    const char* implementationName = element->Attribute("implementation");
+    return implementation.empty() || (implementationName && implementation == implementationName);
+}
+
 /// The first "Kernel" of the document for the device and the implementation whose parameters fit.
 TiXmlElement* findKernelElement(TiXmlDocument& document, Device* device, const VyrString& implementation,
                                 const Task::DeclaredParameters& parameters) {
     for (TiXmlElement* element : ChildElements(&document, "Kernel")) {
-        if (device->getTypeName() != deviceOf(element))
-            continue;
-        const char* implementationName = element->Attribute("implementation");
-        if (!implementation.empty() && (!implementationName || implementation != implementationName))
-            continue;
-        if (hasAutomaticChild(element))
+        if (!isKernelFor(element, device, implementation) || hasAutomaticChild(element))
             continue;
         const ref_ptr<Task> declared = new Task("tmp", CpuDevice::instance());
         declared->configure(element);
@@ -164,6 +167,12 @@ Task* TaskManager::create(const VyrString& path, Device* device, const Task::Dec
         if (!kernelFile.empty())
             return createFromKernelFile(kernelFile, device, parameters);
     }
+    if (device->getType() == Device::OPENGL && !kernelFile.empty()) {
+        KernelSearch search{device, implementation, &parameters, nullptr};
+        for (TiXmlElement* element : ChildElements(&kernels))
+            loadCallback(element, search);
+        return search.result.release();
+    }
     return createFromTaskFile(path, device, implementation);
 }
 
@@ -219,6 +228,15 @@ Task* TaskManager::createFromTaskFile(const VyrString& path, Device* device, con
     if (Task* task = asTask(Object::load(file, device, "Task", "implementation", implementation)))
         return task;
     return asTask(Object::load(file, device, "", 0));
+}
+
+void TaskManager::loadCallback(TiXmlElement* element, KernelSearch& search) {
+    if (search.result || std::string_view(element->Value()) != "Kernel" ||
+        !isKernelFor(element, search.device, search.implementation))
+        return;
+    ref_ptr<Task> task = asTask(Object::load(element, search.device));
+    if (task && task->matchParameters(*search.parameters))
+        search.result = std::move(task);
 }
 
 Task* TaskManager::loadPlugin(const VyrString& libraryPath, Device* device, std::size_t argument) {

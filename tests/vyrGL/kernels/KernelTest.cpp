@@ -1,7 +1,10 @@
 #include "KernelFiles.h"
 
+#include <vyr/object/Model.h>
 #include <vyr/scheduler/Thread.h>
 #include <vyr/value/Value.h>
+#include <vyrData/Buffer.h>
+#include <vyrData/format/TypeOf.h>
 #include <vyrGL/Context.h>
 
 #include "support/Descriptions.h"
@@ -10,6 +13,7 @@
 #include <GL/glew.h>
 
 #include <iostream>
+#include <memory>
 #include <vector>
 
 namespace vyrGL::test {
@@ -32,7 +36,7 @@ using KernelFiles = KernelFileTest;
 TEST_F(KernelFiles, LocateArrayAttributesInTheirOrderAndSharedOnesAfterThem) {
     const ref_ptr<Kernel> kernel = loadKernel(R"xml(
 <Kernel name="dots" device="OpenGL" primitive="Points">
-  <SharedAttribute name="shift" type="Vec2" variableName="offset"/>
+  <SharedAttribute name="shift" type="Vec2" variableName="offset" value="0, 0"/>
   <Attribute name="positions" type="Vec3" variableName="position" bind="positions"/>
   <Uniform name="zoom" type="Real" variableName="scale" value="1"/>
   <State type="Capability" capability="GL_BLEND"/>
@@ -54,6 +58,25 @@ TEST_F(KernelFiles, LocateArrayAttributesInTheirOrderAndSharedOnesAfterThem) {
     EXPECT_EQ(kernel->getArrayParameter("colors")->getBindPath().str(), "colors");
     EXPECT_EQ(kernel->getScalarParameter("shift")->getFormat()->fullName(), "Vec2:32bit");
     EXPECT_EQ(kernel->getTargetThread(), vyr::Thread::getMainThread());
+    EXPECT_EQ(kernel->getModel(), Kernel::ClassModel());
+    EXPECT_TRUE(kernel->getModel()->isCompatible(vyr::Kernel::ClassModel()));
+
+    // A draw passes each array with as many components as its type has.
+    const ref_ptr<vyr::Component> scene = new vyr::Component("scene");
+    for (const auto& [name, format] : {std::pair("positions", vyrData::getFormat<vyr::Vec3>()),
+                                       {"colors", vyrData::getFormat<vyr::Vec4>()},
+                                       {"sizes", vyrData::getFormat<double>()}}) {
+        const ref_ptr<vyrData::Buffer> column = new vyrData::Buffer(name, format, nullptr);
+        column->resize(1, true);
+        scene->addObject(column);
+    }
+    scene->addObject(kernel);
+    kernel->execute();
+    for (const auto& [location, count] : {std::pair(0, 3), {1, 4}, {2, 1}}) {
+        GLint size = 0;
+        glGetVertexAttribiv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+        EXPECT_EQ(size, count) << location;
+    }
 }
 
 TEST_F(KernelFiles, GiveAnAttributeWithADivisorASecondParameter) {
@@ -142,6 +165,18 @@ TEST_F(KernelFiles, WarnOfADottedSourcePathThatLeadsNowhere) {
     vyr::test::LogCapture log(vyr::Notify::NOTIFY_WARNING);
     EXPECT_EQ(failureOf([&] { (void)load(file); }), "stat failed for file path '.vert'");
     EXPECT_EQ(log.take(), "Unable to locate shader source 'no/such'\n'' is not readable.\n");
+}
+
+TEST_F(KernelFiles, ReadShaderSourcesWithPlainLineEnds) {
+    struct Source : VertexShader {
+        explicit Source(const std::string& path) { m_path = path; }
+        [[nodiscard]] std::string read() const {
+            const std::unique_ptr<char[]> text(readSource());
+            return text.get();
+        }
+    };
+    EXPECT_EQ(Source(write("sources/Windows.vert", "void main()\r\n{\r\n}\r\n\r")).read(), "void main()\n{\n}\n\r");
+    EXPECT_EQ(Source(write("sources/Empty.vert", "")).read(), "");
 }
 
 TEST_F(KernelFiles, ReportAShaderThatDoesNotCompile) {
@@ -236,6 +271,8 @@ TEST_F(KernelFiles, RefuseWhatTheyCanNotRead) {
                   "Attribute does not have a variable name!"},
              Case{"name='k' primitive='Points'", "<Attribute name='positions' variableName='position'/>",
                   "Must specify a type!"},
+             Case{"name='k' primitive='Points'", "<SharedAttribute name='tint' type='Vec4' variableName='gl_Color'/>",
+                  "The variable name of an attribute may not begin with 'gl_': 'gl_Color'"},
              Case{"name='k' primitive='Points'", "<Attribute name='names' type='String' variableName='position'/>",
                   "Attribute 'names' has the type 'String', whose rows a shader can not read"},
              Case{"name='k' primitive='Points'", "<Indices type='Nothing'/>", "No type named 'Nothing'"},
@@ -244,6 +281,18 @@ TEST_F(KernelFiles, RefuseWhatTheyCanNotRead) {
         const std::string element = std::string("<Kernel device='OpenGL' ") + attributes + ">" + children + "</Kernel>";
         EXPECT_THAT(failureOf([&] { (void)loadKernel(element); }), HasSubstr(failure)) << element;
     }
+
+    GLint maximum = 0;
+    glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &maximum);
+    std::string attributes;
+    for (GLint index = 0; index <= maximum; ++index)
+        attributes += "<Attribute name='a" + std::to_string(index) + "' type='Real' variableName='size'/>";
+    EXPECT_EQ(failureOf([&] {
+                  (void)loadKernel("<Kernel name='many' device='OpenGL' primitive='Points'>" + attributes +
+                                   "</Kernel>");
+              }),
+              "The GL kernel '@many' has " + std::to_string(maximum + 1) + " attributes, more than the " +
+                  std::to_string(maximum) + " that GL takes");
 }
 
 } // namespace

@@ -161,6 +161,18 @@ TEST_F(States, RefuseWhatTheyCanNotRead) {
              Case{"<State type='Setting3' feature='glTexEnvi' value1='GL_POINT_SPRITE_ARB' value2='GL_TEXTURE_2D' "
                   "value3='GL_TRUE'/>",
                   "Unknown OpenGL enum: GL_TEXTURE_2D"},
+             // GL would refuse these at the draw.
+             Case{"<State type='Setting' feature='glPointSize' value='0'/>",
+                  "glPointSize can not take 0 as its 'value'"},
+             Case{"<State type='Setting' feature='glLineWidth' value='-2'/>",
+                  "glLineWidth can not take -2 as its 'value'"},
+             Case{"<State type='Setting2' feature='glPolygonMode' face='GL_TRUE' mode='GL_LINE'/>",
+                  "glPolygonMode can not take GL_TRUE as its 'face'"},
+             Case{"<State type='Setting2' feature='glPolygonMode' face='GL_BACK' mode='GL_FRONT'/>",
+                  "glPolygonMode can not take GL_FRONT as its 'mode'"},
+             Case{"<State type='Setting3' feature='glTexEnvi' value1='GL_POINT_SPRITE_ARB' "
+                  "value2='GL_COORD_REPLACE_ARB' value3='GL_FILL'/>",
+                  "glTexEnvi can not take GL_FILL as its 'value3'"},
              Case{"<State type='Capability'/>", "Capability does not have a name!"},
              Case{"<State type='Capability' capability='GL_FOG'/>",
                   "Unknown OpenGL capability: GL_FOG in 'states.vyrKernel'"},
