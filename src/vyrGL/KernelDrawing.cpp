@@ -345,8 +345,8 @@ std::uint32_t Kernel::countIndices(std::uint64_t count, std::uint64_t rows) {
         scan.size != current.size || scan.count != current.count) {
         scan = current;
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, current.name);
-        const auto* indices = static_cast<const std::uint32_t*>(
-            glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr{drawn} * 4, GL_MAP_READ_BIT));
+        const auto* indices = static_cast<const std::uint32_t*>(glMapBufferRange(
+            GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr{drawn} * GLsizeiptr{sizeof(std::uint32_t)}, GL_MAP_READ_BIT));
         if (indices)
             scan.greatest = *std::max_element(indices, indices + drawn);
         glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
