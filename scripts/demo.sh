@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the library and the particle demo, and runs it: a million particles for five simulated seconds on every core.
+# Builds the library and the particle demo, and runs it: a million particles for five simulated seconds on every core,
+# drawn in a window. Without a display it draws on a virtual one. Either way the last frame is saved as a picture.
 #
 #   scripts/demo.sh [--particles N] [--frames N] [--threads N]
 set -euo pipefail
@@ -11,4 +12,9 @@ build_example particles
 
 # The descriptions are in the example's folder, and the plug-ins in the build's.
 export VYR_PLUGIN_PATH="$PWD/examples/particles;$PWD/build/demo/particles/plugins"
-exec build/demo/particles/particles "$@"
+demo=(build/demo/particles/particles --picture build/particles.png "$@")
+if [[ -n ${DISPLAY:-} ]]; then
+    exec "${demo[@]}"
+fi
+echo "There is no display, so the particles are drawn on a virtual one"
+exec xvfb-run --auto-servernum --server-args="-screen 0 1280x720x24" "${demo[@]}"

@@ -5,7 +5,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/packages.sh"
 
 # build_example NAME: the example's programs and plug-ins end up in build/demo/NAME.
 build_example() {
-    require_packages "${LIBRARY_PACKAGES[@]}"
+    require_packages "${LIBRARY_PACKAGES[@]}" "${EXAMPLE_PACKAGES[@]}"
     local jobs=$(($(nproc) < 6 ? $(nproc) : 6))
 
     cmake -S . -B build/demo/library -G Ninja -DCMAKE_BUILD_TYPE=Release -DVYR_BUILD_TESTS=OFF --log-level=WARNING

@@ -4,6 +4,7 @@
 LIBRARY_PACKAGES=(g++ cmake ninja-build pkg-config libboost-dev libopenthreads-dev libpystring-dev libtinyxml-dev
     zlib1g-dev libglew-dev libglu1-mesa-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libeigen3-dev locales graphviz xvfb xauth libgl1-mesa-dri libglfw3-dev)
+EXAMPLE_PACKAGES=(libglfw3-dev libpng-dev libgl1-mesa-dri xvfb xauth)
 
 # Installs those of the named packages that are missing. Where there is no apt, it names them and carries on.
 require_packages() {

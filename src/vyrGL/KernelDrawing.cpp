@@ -160,10 +160,14 @@ bool send(const std::array<Upload, N>& uploads, const Kernel& kernel, const Kern
                     << (type ? type->getName().c_str() : "none") << "', which the kernel can not hand to its program";
         return false;
     }
-    const auto convert = value->isValid() ? vyrData::getTransformer(found->format, value->getFormat()) : nullptr;
+    if (!value->isValid()) {
+        VYR_ERROR() << kernel.getPath() << ": The " << what << " '" << binding.variableName << "' holds no value";
+        return false;
+    }
+    const auto convert = vyrData::getTransformer(found->format, value->getFormat());
     if (!convert) {
-        VYR_ERROR() << kernel.getPath() << ": The " << what << " '" << binding.variableName
-                    << "' can not be converted to " << found->format->fullName();
+        VYR_ERROR() << kernel.getPath() << ": The " << what << " '" << binding.variableName << "' of the format "
+                    << value->getFormat()->fullName() << " can not be converted to " << found->format->fullName();
         return false;
     }
     UploadElement element{};
@@ -341,8 +345,8 @@ std::uint32_t Kernel::countIndices(std::uint64_t count, std::uint64_t rows) {
         scan.size != current.size || scan.count != current.count) {
         scan = current;
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, current.name);
-        const auto* indices = static_cast<const std::uint32_t*>(
-            glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr{drawn} * 4, GL_MAP_READ_BIT));
+        const auto* indices = static_cast<const std::uint32_t*>(glMapBufferRange(
+            GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr{drawn} * GLsizeiptr{sizeof(std::uint32_t)}, GL_MAP_READ_BIT));
         if (indices)
             scan.greatest = *std::max_element(indices, indices + drawn);
         glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
@@ -370,10 +374,8 @@ void Kernel::updateUniforms() {
 void Kernel::bindVertexArray() {
     ArrayParameter* vertices = getArrayParameter("vertices");
     const Buffer* copy = glCopyOf(vertices);
-    m_vertexCount = copy ? static_cast<std::uint32_t>(
-                               std::min<std::uint64_t>(std::uint64_t{m_primitivesPerElement} * copy->size(),
-                                                       std::min<std::uint64_t>(copy->size(), MOST_GL_ELEMENTS)))
-                         : 0;
+    const std::uint64_t rows = copy ? copy->size() : 0;
+    m_vertexCount = static_cast<std::uint32_t>(std::min({rows * m_primitivesPerElement, rows, MOST_GL_ELEMENTS}));
     pointFixedFunctionArray(
         *this, vertices, "vertices", GL_VERTEX_ARRAY, VERTEX_COMPONENTS,
         [](GLenum type, GLsizei stride) { glVertexPointer(VERTEX_COMPONENTS, type, stride, nullptr); });

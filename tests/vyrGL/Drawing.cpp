@@ -27,6 +27,8 @@ vyr::ref_ptr<Kernel> DrawingTest::load(const std::string& xml) {
 
 void DrawingTest::write(vyrData::Buffer& buffer, const void* rows, std::size_t count) {
     buffer.resize(count, false);
+    if (count == 0)
+        return;
     vyrData::CpuBuffer* copy = buffer.getCpuBuffer();
     copy->update();
     std::memcpy(copy->ptr(), rows, count * buffer.getFormat()->getSize());

@@ -74,6 +74,20 @@ TEST_F(InstancingTest, ReadsTheCountsAfreshAtEachDraw) {
     EXPECT_EQ(litPixels(), (std::set<Pixel>{{9, 20}, {14, 20}}));
 }
 
+TEST_F(InstancingTest, DrawsEachInstanceOfTheIndexedVertices) {
+    const vyr::ref_ptr<Kernel> kernel =
+        load(kernelElement("primitive='Points' numInstances='3'", "Offset",
+                           "<Attribute name='position' type='Vec3' variableName='position'/>"
+                           "<Attribute name='offset' type='Vec3' variableName='offset' divisor='1'/>"
+                           "<Indices type='UInt'/>"));
+    const vyr::ref_ptr<vyrData::Buffer> second = column(std::vector<std::uint64_t>{1});
+    bind(*kernel, "position", m_positions);
+    bind(*kernel, "offset", m_offsets);
+    bind(*kernel, "indices", second);
+    kernel->execute();
+    EXPECT_EQ(litPixels(), (std::set<Pixel>{{9, 40}, {14, 40}, {24, 40}}));
+}
+
 TEST_F(InstancingTest, ResetsTheDivisorsForTheNextKernel) {
     const vyr::ref_ptr<Kernel> instanced = offsetKernel("numInstances='3'", "1");
     bind(*instanced, "position", m_positions);

@@ -148,7 +148,7 @@ TEST_F(StatesTest, AppliesEachKindOfState) {
 TEST_F(StatesTest, EnablesACapabilityAsTheValueItFollowsSays) {
     const std::vector<Vec3> clockwise = {corner(8, 8), corner(8, 56), corner(56, 8)};
     const vyr::ref_ptr<vyr::Component> scene = new vyr::Component("scene");
-    const vyr::ref_ptr<vyr::Val<bool>> culling = new vyr::Val<bool>("culling", true);
+    const vyr::ref_ptr<vyr::Value<bool>> culling = new vyr::Value<bool>("culling", true);
     scene->addObject(culling);
     const vyr::ref_ptr<Kernel> kernel =
         drawWith("Triangles", "Flat", clockwise, state("type='Capability' capability='GL_CULL_FACE' bind='culling'"));

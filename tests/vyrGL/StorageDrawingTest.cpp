@@ -32,6 +32,10 @@ protected:
     StorageDrawingTest() : m_previousSearchList(searchList()) {
         searchList().push_front(VYR_TEST_PLUGINS);
         searchList().push_front(VYR_TEST_DRAWING);
+
+        // Before the window is made, which is when CTest runs the test alone: LeakSanitizer loses sight of what Xlib
+        // and Mesa keep for the display once a library is loaded after them, and reports it as leaked.
+        m_scene = vyr::Component::load("Drawing.Dots");
     }
 
     ~StorageDrawingTest() override {
@@ -52,16 +56,16 @@ protected:
     }
 
     std::list<vyr::VyrString> m_previousSearchList;
+    vyr::ref_ptr<vyr::Component> m_scene;
 };
 
 TEST_F(StorageDrawingTest, DrawsWhatACpuKernelWroteInTheSameTickAsTheStorageGrowsAndShrinks) {
     vyr::setNumThreads(8);
-    const vyr::ref_ptr<vyr::Component> scene = vyr::Component::load("Drawing.Dots");
-    ASSERT_NE(scene, nullptr);
-    auto* storage = dynamic_cast<vyrData::EntityStorage*>(scene->getResource("dots"));
-    auto* spread = dynamic_cast<vyr::Kernel*>(scene->getResource("spread"));
-    auto* clock = dynamic_cast<vyr::Clock*>(scene->getResource("clock"));
-    auto* count = dynamic_cast<vyr::AbstractValue*>(scene->getResource("count"));
+    ASSERT_NE(m_scene, nullptr);
+    auto* storage = dynamic_cast<vyrData::EntityStorage*>(m_scene->getResource("dots"));
+    auto* spread = dynamic_cast<vyr::Kernel*>(m_scene->getResource("spread"));
+    auto* clock = dynamic_cast<vyr::Clock*>(m_scene->getResource("clock"));
+    auto* count = dynamic_cast<vyr::AbstractValue*>(m_scene->getResource("count"));
     ASSERT_TRUE(storage && spread && clock && count);
     spread->setMinJobSize(16); // many ranges, so that all the threads take part
 
