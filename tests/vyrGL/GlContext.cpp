@@ -5,10 +5,15 @@
 #include <GL/glew.h>
 #include <GLFW/glfw3.h>
 
+#include <dlfcn.h>
+
 namespace vyrGL::test {
 
 GLFWwindow* GlTest::window() {
     static GLFWwindow* const s_window = []() -> GLFWwindow* {
+        // At exit the GL dispatcher unloads Mesa's GLX library, the only holder of what Mesa and Xlib keep for the
+        // display, and LeakSanitizer would count that as leaked. Kept mapped, the library keeps it in view.
+        dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
         if (!glfwInit())
             return nullptr;
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);

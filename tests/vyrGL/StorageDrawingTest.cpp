@@ -32,9 +32,6 @@ protected:
     StorageDrawingTest() : m_previousSearchList(searchList()) {
         searchList().push_front(VYR_TEST_PLUGINS);
         searchList().push_front(VYR_TEST_DRAWING);
-
-        // Before the window is made, which is when CTest runs the test alone: LeakSanitizer loses sight of what Xlib
-        // and Mesa keep for the display once a library is loaded after them, and reports it as leaked.
         m_scene = vyr::Component::load("Drawing.Dots");
     }
 
