@@ -4,6 +4,7 @@
 LIBRARY_PACKAGES=(g++ cmake ninja-build pkg-config libboost-dev libopenthreads-dev libpystring-dev libtinyxml-dev
     zlib1g-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libeigen3-dev locales graphviz)
+BENCH_PACKAGES=(libbenchmark-dev libtbb-dev libcereal-dev python3)
 
 # Installs those of the named packages that are missing. Where there is no apt, it names them and carries on.
 require_packages() {
