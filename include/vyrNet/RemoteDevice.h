@@ -134,6 +134,9 @@ private:
         std::uint32_t sent = 0;                   ///< Bytes of the header and the payload.
     };
 
+    /// The queued message of that payload, while none of its bytes have been sent; null otherwise.
+    [[nodiscard]] OutgoingMessage* findUnsentMessage(const unsigned char* payload);
+
     /// Of an accepted connection.
     explicit Device(TCPSocket* socket);
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <optional>
 
 namespace vyrNet {
 
@@ -63,6 +64,7 @@ void Buffer::setAbstractBuffer(vyrData::Buffer* buffer) {
     if (!m_readOnly && getAbstractBuffer())
         getAbstractBuffer()->getUpdateEvent().removeCallback(&m_updateCallback);
     DeviceBuffer::setAbstractBuffer(buffer);
+    forgetRevision();
     if (!m_readOnly && buffer) {
         buffer->getUpdateEvent().addCallback(&m_updateCallback);
         // A copy that moves to another Buffer may still have an update on its way.
@@ -95,26 +97,53 @@ void Buffer::updateCallback(vyrData::Buffer* /*buffer*/) {
     if (m_pending)
         std::cout << "---------------> Skipping buffer update\n";
     m_pending = true;
+    m_followUp = !takeIntoQueuedUpdate();
+}
+
+std::optional<std::uint32_t> Buffer::payloadBytes(std::size_t count) const {
+    const std::uint64_t bytes = HEADER_SIZE + std::uint64_t(count) * getFormat()->getSize();
+    if (count > std::numeric_limits<std::uint32_t>::max() || bytes > std::numeric_limits<std::uint32_t>::max()) {
+        VYR_ERROR() << vyr::Object::getPath() << ": " << count << " rows are more than one message can hold";
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(bytes);
 }
 
 void Buffer::sendBufferUpdate() {
     if (!getAbstractBuffer() || !m_remoteDevice->getSocket())
         return;
     update();
-    const std::uint64_t bytes = HEADER_SIZE + std::uint64_t(size()) * getFormat()->getSize();
-    if (size() > std::numeric_limits<std::uint32_t>::max() || bytes > std::numeric_limits<std::uint32_t>::max()) {
-        VYR_ERROR() << vyr::Object::getPath() << ": " << size() << " rows are more than one message can hold";
+    const std::optional<std::uint32_t> bytes = payloadBytes(size());
+    if (!bytes)
         return;
-    }
     writeHeader();
     m_inFlight = true;
-    m_remoteDevice->sendMessage(wire::headerOf(Device::BUFFER_UPDATE, static_cast<std::uint32_t>(bytes)), m_storage,
+    m_remoteDevice->sendMessage(wire::headerOf(Device::BUFFER_UPDATE, *bytes), m_storage,
                                 [this] { transferCompleted(); });
+}
+
+// A Buffer that is resized and then committed changes twice, and sending its rows twice would halve the rate of
+// mirroring. So while none of the queued update has gone out, it is brought up to date where it waits, in its place in
+// the queue. Its storage must stay where the queue points, so a Buffer that has grown beyond it waits for a follow-up.
+bool Buffer::takeIntoQueuedUpdate() {
+    const vyrData::Buffer* owner = getAbstractBuffer();
+    Device::OutgoingMessage* message = m_remoteDevice->findUnsentMessage(m_storage);
+    if (!owner || !message || owner->capacity() > capacity())
+        return false;
+    const std::optional<std::uint32_t> bytes = payloadBytes(owner->size());
+    if (!bytes)
+        return false;
+    update();
+    writeHeader();
+    wire::writeWord(message->header.data() + 4, *bytes);
+    message->size = *bytes;
+    return true;
 }
 
 void Buffer::transferCompleted() {
     m_inFlight = false;
-    if (std::exchange(m_pending, false))
+    m_pending = false;
+    if (std::exchange(m_followUp, false))
         sendBufferUpdate();
 }
 
@@ -143,6 +172,7 @@ void Buffer::rebind() {
 void Buffer::detach() {
     m_detached = true;
     m_pending = false;
+    m_followUp = false;
     m_inFlight = false;
     vyrData::Buffer* owner = getAbstractBuffer();
     if (!owner)

@@ -225,6 +225,12 @@ void Device::sendMessage(Header header, unsigned char* payload, const vyr::Callb
     message.completion = completion;
 }
 
+Device::OutgoingMessage* Device::findUnsentMessage(const unsigned char* payload) {
+    const auto found = std::find_if(m_queue.begin(), m_queue.end(),
+                                    [payload](const OutgoingMessage& message) { return message.payload == payload; });
+    return found != m_queue.end() && found->sent == 0 ? &*found : nullptr;
+}
+
 void Device::startExchange() {
     const auto order = static_cast<unsigned char>(vyr::CpuDevice::instance()->getByteOrder() & 0xff);
     // The first byte on a new connection always fits.

@@ -197,6 +197,45 @@ TEST_F(RawPeers, GetWholeMessagesWhenABindComesWhileAnUpdateIsHalfSent) {
     EXPECT_TRUE(collect(peer, update.size() + bind.size()) == update + bind);
 }
 
+TEST_F(RawPeers, GetAResizeAndACommitInOneUpdateWhileNoneOfItHasGone) {
+    Peer& peer = join();
+    peer.send(message(0x800, word(0) + text("Raw.rows") + text("Real") + text("64bit")));
+    expectMessage(peer, message(0x900, word(0) + word(3) + word(0) + bigEndian(1.0) + bigEndian(2.0) + bigEndian(3.0)));
+
+    // Each writes the rows after resizing, and the second grows the Buffer beyond the copy's storage.
+    for (const std::size_t count : {2, 100}) {
+        const std::vector<double> rows = mirroring::countingUp(count, 0.5);
+        write(m_rows, rows);
+        std::string content;
+        for (double row : rows)
+            content += bigEndian(row);
+        expectMessage(peer, message(0x900, word(0) + word(static_cast<std::uint32_t>(count)) + word(0) + content));
+        pump();
+        EXPECT_EQ(peer.available(), "") << count << " rows were sent once";
+    }
+}
+
+TEST_F(RawPeers, GetAFollowUpForAChangeOnceAnUpdateHasBegunToGo) {
+    Peer& peer = join();
+    const std::size_t rows = 4 << 20;
+    vyrData::Buffer* big = addBuffer(place("Big"), "rows", "Real:64bit");
+    big->resize(rows, true);
+    peer.send(message(0x800, word(0) + text("Big.rows") + text("Real") + text("64bit")));
+    pump(100);
+    ASSERT_EQ(accepted()->getNumQueuedMessages(), 1);
+
+    vyrData::CpuBuffer* cpu = big->getCpuBuffer();
+    cpu->update();
+    static_cast<double*>(cpu->ptr())[0] = 1.0;
+    cpu->commit();
+    // The first goes on with the rows as they were, and the second brings the change.
+    const std::string head = word(0x900) + word(12 + rows * 8) + word(0) + word(rows) + word(0);
+    const std::string zeros(rows * 8 - 8, '\0');
+    const std::string first = head + std::string(8, '\0') + zeros;
+    const std::string second = head + bigEndian(1.0) + zeros;
+    EXPECT_TRUE(collect(peer, first.size() + second.size()) == first + second);
+}
+
 TEST_F(RawPeers, WhoBreakTheProtocolAreDroppedWhileTheOthersAreServed) {
     struct Case {
         const char* what;
