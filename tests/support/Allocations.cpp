@@ -2,6 +2,12 @@
 
 #include <atomic>
 
+#ifdef VYR_TEST_SANITIZED
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 namespace {
 
 constinit std::atomic<std::size_t> s_numAllocations = 0;
@@ -32,6 +38,15 @@ std::size_t countAllocations(const std::function<void()>& action) {
     const std::size_t before = s_numAllocations.load(std::memory_order_relaxed);
     action();
     return s_numAllocations.load(std::memory_order_relaxed) - before;
+}
+
+std::size_t allocatedBytes() {
+#ifdef VYR_TEST_SANITIZED
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 } // namespace vyr::test
