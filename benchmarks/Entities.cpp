@@ -119,6 +119,7 @@ vyr::ref_ptr<vyrData::EntityStorage> makeStorage() {
 }
 
 void churnOurs(benchmark::State& state) {
+    static_cast<void>(particle());
     std::vector<vyrData::EntityPtr> created(COUNT);
     for (auto _ : state) {
         const vyr::ref_ptr<vyrData::EntityStorage> storage = makeStorage();
@@ -150,6 +151,7 @@ void churnRival(benchmark::State& state) {
 }
 
 void bulkOurs(benchmark::State& state) {
+    static_cast<void>(particle());
     for (auto _ : state) {
         const vyr::ref_ptr<vyrData::EntityStorage> storage = makeStorage();
         const vyrData::EntityRange range = storage->createInstances(COUNT);

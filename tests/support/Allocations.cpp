@@ -3,7 +3,7 @@
 #include <atomic>
 
 #ifdef VYR_TEST_SANITIZED
-#include <sanitizer/allocator_interface.h>
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
