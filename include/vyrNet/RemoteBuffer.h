@@ -14,9 +14,9 @@ class Device;
 ///
 /// The side that binds a buffer gets a read-only copy, through which the peer's rows arrive. The side that was asked
 /// gets one that streams: each change of its Buffer's size or rows is sent to the peer, in the binder's format and byte
-/// order. Its storage is the message itself, a header of 12 bytes in front of the rows, which is sent in place. At most
-/// one update is on its way at a time. Changes made while none of it has been sent go with it; those made later cost
-/// one more, which carries the Buffer's state of then.
+/// order. Its storage is the message itself, a header of 12 bytes in front of the rows, which is sent in place and
+/// takes the rows just before its first byte goes. At most one update is on its way at a time, so changes made until
+/// then go with it, and those made later cost one more, which carries the Buffer's state of then.
 class VYR_EXPORT Buffer : public vyrData::DeviceBuffer {
 public:
     static constexpr std::size_t HEADER_SIZE = 12;
@@ -65,8 +65,9 @@ private:
 
     void sendBufferUpdate();
 
-    /// Brings the queued update up to the Buffer's state, while none of it has been sent. False when it cannot.
-    bool takeIntoQueuedUpdate();
+    /// Brings the storage up to the Buffer's state just before the update's first byte goes, and gives the bytes to
+    /// send. None when they are more than a message holds: then the update is not sent.
+    [[nodiscard]] std::optional<std::uint32_t> fillUpdate();
 
     void updateCallback(vyrData::Buffer* buffer);
     void transferCompleted();
@@ -86,6 +87,7 @@ private:
     bool m_inFlight = false;
     bool m_pending = false;  ///< A change came while the update was on its way.
     bool m_followUp = false; ///< One that the update does not carry.
+    bool m_isFilling = false;
     bool m_receiving = false;
     bool m_readOnly = false;
     bool m_detached = false;

@@ -9,6 +9,7 @@
 #include <vyrData/format/AbstractFormat.h>
 #include <vyrNet/RemoteDevice.h>
 
+#include "vyr/ScopedAssignment.h"
 #include "vyr/object/KeepAlive.h"
 #include "vyrNet/Wire.h"
 
@@ -52,8 +53,9 @@ void Buffer::swapImplementation(vyrData::DeviceBuffer* /*other*/) {
 }
 
 void Buffer::reallocate(std::size_t capacity, bool /*keep*/) {
-    // An update on its way is sent from the storage, and keeps the proxy from being updated, so it is never replaced.
-    VYR_ASSERT(!m_inFlight, "A remote buffer's storage is replaced while it is sent");
+    // An update on its way is sent from the storage. It is filled just before its first byte goes, and nothing is
+    // updated after that until it has gone.
+    VYR_ASSERT(!m_inFlight || m_isFilling, "A remote buffer's storage is replaced while it is sent");
     const std::size_t bytes = HEADER_SIZE + capacity * getFormat()->getSize();
     auto* storage = static_cast<unsigned char*>(m_allocator.allocateBytes(bytes, STORAGE_ALIGNMENT));
     m_allocator.deallocateBytes(std::exchange(m_storage, storage), m_storageBytes);
@@ -91,13 +93,15 @@ void Buffer::initializeElements(vyrData::DeviceBuffer* buffer, const vyr::IndexR
     }
 }
 
+// A Buffer that is resized and then committed changes twice, and sending its rows twice would halve the rate of
+// mirroring. So an update takes the rows only when its first byte goes, and the changes made until then go with it.
 void Buffer::updateCallback(vyrData::Buffer* /*buffer*/) {
     if (!m_inFlight)
         return sendBufferUpdate();
     if (m_pending)
         std::cout << "---------------> Skipping buffer update\n";
     m_pending = true;
-    m_followUp = !takeIntoQueuedUpdate();
+    m_followUp = !m_remoteDevice->isToBeFilled(this);
 }
 
 std::optional<std::uint32_t> Buffer::payloadBytes(std::size_t count) const {
@@ -110,34 +114,30 @@ std::optional<std::uint32_t> Buffer::payloadBytes(std::size_t count) const {
 }
 
 void Buffer::sendBufferUpdate() {
-    if (!getAbstractBuffer() || !m_remoteDevice->getSocket())
-        return;
-    update();
-    const std::optional<std::uint32_t> bytes = payloadBytes(size());
-    if (!bytes)
-        return;
-    writeHeader();
-    m_inFlight = true;
-    m_remoteDevice->sendMessage(wire::headerOf(Device::BUFFER_UPDATE, *bytes), m_storage,
-                                [this] { transferCompleted(); });
-}
-
-// A Buffer that is resized and then committed changes twice, and sending its rows twice would halve the rate of
-// mirroring. So while none of the queued update has gone out, it is brought up to date where it waits, in its place in
-// the queue. Its storage must stay where the queue points, so a Buffer that has grown beyond it waits for a follow-up.
-bool Buffer::takeIntoQueuedUpdate() {
     const vyrData::Buffer* owner = getAbstractBuffer();
-    Device::OutgoingMessage* message = m_remoteDevice->findUnsentMessage(m_storage);
-    if (!owner || !message || owner->capacity() > capacity())
-        return false;
+    if (!owner || !m_remoteDevice->getSocket())
+        return;
     const std::optional<std::uint32_t> bytes = payloadBytes(owner->size());
     if (!bytes)
-        return false;
-    update();
+        return;
+    m_inFlight = true;
+    m_remoteDevice->queueBufferUpdate(this, *bytes);
+}
+
+std::optional<std::uint32_t> Buffer::fillUpdate() {
+    {
+        const vyr::ScopedAssignment filling(m_isFilling, true);
+        update();
+    }
+    const std::optional<std::uint32_t> bytes = payloadBytes(size());
+    if (!bytes) {
+        m_inFlight = false;
+        m_pending = false;
+        m_followUp = false;
+        return std::nullopt;
+    }
     writeHeader();
-    wire::writeWord(message->header.data() + 4, *bytes);
-    message->size = *bytes;
-    return true;
+    return bytes;
 }
 
 void Buffer::transferCompleted() {
