@@ -60,8 +60,9 @@ private:
 
     [[nodiscard]] unsigned char* rows() const { return m_storage + HEADER_SIZE; }
 
-    /// The bytes of an update of that many rows; none, with an Error, when they are more than a message holds.
+    /// The bytes of an update of that many rows; none when they are more than a message holds.
     [[nodiscard]] std::optional<std::uint32_t> payloadBytes(std::size_t count) const;
+    [[nodiscard]] vyr::VyrString describeOversize(std::size_t count) const;
 
     void sendBufferUpdate();
 

@@ -18,6 +18,7 @@
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace vyrNet {
 
@@ -106,11 +107,13 @@ void Buffer::updateCallback(vyrData::Buffer* /*buffer*/) {
 
 std::optional<std::uint32_t> Buffer::payloadBytes(std::size_t count) const {
     const std::uint64_t bytes = HEADER_SIZE + std::uint64_t(count) * getFormat()->getSize();
-    if (count > std::numeric_limits<std::uint32_t>::max() || bytes > std::numeric_limits<std::uint32_t>::max()) {
-        VYR_ERROR() << vyr::Object::getPath() << ": " << count << " rows are more than one message can hold";
+    if (count > std::numeric_limits<std::uint32_t>::max() || bytes > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
-    }
     return static_cast<std::uint32_t>(bytes);
+}
+
+vyr::VyrString Buffer::describeOversize(std::size_t count) const {
+    return vyr::Object::getPath() + ": " + std::to_string(count) + " rows are more than one message can hold";
 }
 
 void Buffer::sendBufferUpdate() {
@@ -118,23 +121,30 @@ void Buffer::sendBufferUpdate() {
     if (!owner || !m_remoteDevice->getSocket())
         return;
     const std::optional<std::uint32_t> bytes = payloadBytes(owner->size());
-    if (!bytes)
+    if (!bytes) {
+        VYR_ERROR() << describeOversize(owner->size());
         return;
+    }
     m_inFlight = true;
     m_remoteDevice->queueBufferUpdate(this, *bytes);
 }
 
+// The pump fills the update, so a Buffer that has outgrown a message meanwhile is reported without ending the
+// connection, and nothing is sent for it.
 std::optional<std::uint32_t> Buffer::fillUpdate() {
-    {
-        const vyr::ScopedAssignment filling(m_isFilling, true);
-        update();
-    }
-    const std::optional<std::uint32_t> bytes = payloadBytes(size());
+    const vyrData::Buffer* owner = getAbstractBuffer();
+    const std::size_t count = owner ? owner->size() : size();
+    const std::optional<std::uint32_t> bytes = payloadBytes(count);
     if (!bytes) {
         m_inFlight = false;
         m_pending = false;
         m_followUp = false;
+        vyr::Logger::instance()->getNotify()->errorWithoutThrow(describeOversize(count) + '\n');
         return std::nullopt;
+    }
+    {
+        const vyr::ScopedAssignment filling(m_isFilling, true);
+        update();
     }
     writeHeader();
     return bytes;
