@@ -36,7 +36,7 @@ const std::size_t ROWS = size(32u << 20, 1u << 20) / sizeof(double);
 /// How long the benchmark waits for the second process at any step before it gives up.
 constexpr auto PATIENCE = std::chrono::seconds(30);
 
-/// The second process, which is ended when it has not ended by itself.
+/// The second process, which is ended when the benchmark is done with it.
 class Peer {
 public:
     Peer(const char* mode, std::uint16_t port) {
