@@ -146,6 +146,9 @@ std::optional<std::uint32_t> Buffer::fillUpdate() {
         const vyr::ScopedAssignment filling(m_isFilling, true);
         update();
     }
+    // Without a copy to take them from, rows that were not initialized would carry to the peer what the heap held.
+    if (owner && !owner->getReference() && size() > 0)
+        std::memset(rows(), 0, size() * getFormat()->getSize());
     writeHeader();
     return bytes;
 }

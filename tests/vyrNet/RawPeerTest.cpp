@@ -236,30 +236,37 @@ TEST_F(RawPeers, GetAFollowUpForAChangeOnceAnUpdateHasBegunToGo) {
     EXPECT_TRUE(collect(peer, first.size() + second.size()) == first + second);
 }
 
-// Rows that a Buffer has but that no CPU copy holds cost no memory, so a Buffer can outgrow a message cheaply.
+// Rows that a Buffer has but that no copy holds cost no memory, so a Buffer can outgrow a message cheaply, as long as
+// no copy follows it there. Rows that nothing initializes go as zeros, never as what the heap held.
 TEST_F(RawPeers, GetNoUpdateOfABufferThatHasOutgrownAMessageAndGoOn) {
     Peer& peer = join();
-    vyrData::Buffer* sparse = addBuffer(place("Sparse"), "rows", "Real:64bit");
-    peer.send(message(0x800, word(0) + text("Sparse.rows") + text("Real") + text("64bit")));
-    expectMessage(peer, message(0x900, word(0) + word(0) + word(0)));
-    constexpr std::size_t TOO_MANY = std::size_t(1) << 30;
+    vyr::Component* sparse = place("Sparse");
+    const std::vector<vyrData::Buffer*> buffers = {addBuffer(sparse, "early", "Real:64bit"),
+                                                   addBuffer(sparse, "late", "Real:64bit"),
+                                                   addBuffer(sparse, "small", "Real:64bit")};
+    for (std::uint32_t id = 0; id < buffers.size(); ++id) {
+        peer.send(
+            message(0x800, word(id) + text("Sparse." + buffers[id]->getName().str()) + text("Real") + text("64bit")));
+        expectMessage(peer, message(0x900, word(id) + word(0) + word(0)));
+    }
+    constexpr std::size_t TOO_MANY = std::size_t(1) << 29;
 
-    // Refused as it is made, with an Error as any other.
-    EXPECT_THAT(vyr::test::failureOf([&] { sparse->resize(TOO_MANY, false); }),
+    // Refused as the change is made, with an Error as any other.
+    EXPECT_THAT(vyr::test::failureOf([&] { buffers[0]->resize(TOO_MANY, false); }),
                 HasSubstr("more than one message can hold"));
-    sparse->resize(1, false);
-    expectMessage(peer, message(0x900, word(0) + word(1) + word(0) + bigEndian(0.0)));
 
-    // Refused as it is filled: it grew while its update waited, which the pump reports without ending the connection.
+    // Refused as the update is filled: the Buffer grew while its update waited, which the pump reports without ending
+    // the connection.
     vyr::test::LogCapture log;
-    sparse->resize(2, false);
-    sparse->resize(TOO_MANY, false);
+    buffers[1]->resize(2, false);
+    buffers[1]->resize(TOO_MANY, false);
     pump();
     EXPECT_THAT(log.take(), HasSubstr(std::to_string(TOO_MANY) + " rows are more than one message can hold"));
     EXPECT_EQ(accepted()->getNumQueuedMessages(), 0);
     EXPECT_EQ(peer.available(), "");
-    sparse->resize(2, false);
-    expectMessage(peer, message(0x900, word(0) + word(2) + word(0) + bigEndian(0.0) + bigEndian(0.0)));
+
+    buffers[2]->resize(2, false);
+    expectMessage(peer, message(0x900, word(2) + word(2) + word(0) + bigEndian(0.0) + bigEndian(0.0)));
 }
 
 TEST_F(RawPeers, WhoBreakTheProtocolAreDroppedWhileTheOthersAreServed) {
