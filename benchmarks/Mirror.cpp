@@ -140,15 +140,15 @@ public:
 
     /// As a user writes a buffer: resized to its rows, which are written and committed.
     double round(double number) {
-        m_answer->set(0.0);
         m_rows->resize(ROWS, true);
         m_cpu->update();
         stamp(static_cast<double*>(m_cpu->ptr()), number);
         m_cpu->commit();
         m_round->set(number);
-        const bool answered = keepAt([this] {
+        const bool answered = keepAt([this, number] {
             m_host->transferMessages();
-            return m_answer->get() != 0 || m_host->getNumRemoteDevices() == 0;
+            const double answer = m_answer->get();
+            return answer == number || answer == WRONG || m_host->getNumRemoteDevices() == 0;
         });
         return answered ? m_answer->get() : WRONG;
     }
