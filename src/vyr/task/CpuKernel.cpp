@@ -51,12 +51,15 @@ void CpuKernel::generateJobs() {
     if (numItems == 0)
         return;
 
+    // The jobs of earlier runs hold the callback already. Setting it again for each costs more than a small range.
+    const std::size_t numPrepared = std::min<std::size_t>(m_rangeJobs.size(), split.count);
     m_rangeJobs.resize(split.count);
     for (std::uint64_t index = 0; index < split.count; ++index) {
         const IndexRange range(index * split.size, std::min((index + 1) * split.size, numItems));
-
-        // By reference, as a copy of the callback could allocate.
-        m_rangeJobs[index].init(RangeCallback(std::cref(m_rangeCallback)), range, 1);
+        if (index < numPrepared)
+            m_rangeJobs[index].reuse(range, 1);
+        else // By reference, as a copy of the callback could allocate.
+            m_rangeJobs[index].init(RangeCallback(std::cref(m_rangeCallback)), range, 1);
         addJob(&m_rangeJobs[index]);
     }
 }
