@@ -47,7 +47,12 @@ void CpuKernel::generateJobs() {
                                                atLeastOne(getMinJobSize()), atLeastOne(getMaxJobSize()))
                                : JobSplit{numItems, 1};
 
+    // The dispatching thread would otherwise touch every range job that the other threads have just run.
+    if (numItems > 0 && areJobsLinkedAsBefore(numItems, split.size))
+        return;
+
     removeAllJobs(true);
+    m_links = Links();
     if (numItems == 0)
         return;
 
@@ -62,6 +67,30 @@ void CpuKernel::generateJobs() {
             m_rangeJobs[index].init(RangeCallback(std::cref(m_rangeCallback)), range, 1);
         addJob(&m_rangeJobs[index]);
     }
+    rememberLinks(numItems, split.size);
+}
+
+bool CpuKernel::areJobsLinkedAsBefore(std::uint64_t numItems, std::uint64_t jobSize) const {
+    if (m_links.numItems != numItems || m_links.jobSize != jobSize || getTargetThread() != m_links.targetThread)
+        return false;
+
+    // Nothing has been linked to "Dispatch" or to the job that the ranges lead to since, nor taken from them.
+    const VectorPOD<Job*>& children = const_cast<CpuKernel*>(this)->getDispatchJob()->getChildDependencies();
+    const VectorPOD<Job*>& joined = m_rangeJobs.front().getChildDependencies();
+    if (children.size() != m_links.numDispatchChildren || joined.size() != 1 ||
+        joined.front()->getNumDependencies() != m_links.numJoined)
+        return false;
+    const std::size_t first = children.size() - m_rangeJobs.size();
+    for (std::size_t index = 0; index < m_rangeJobs.size(); ++index) {
+        if (children[first + index] != &m_rangeJobs[index])
+            return false;
+    }
+    return true;
+}
+
+void CpuKernel::rememberLinks(std::uint64_t numItems, std::uint64_t jobSize) {
+    m_links = {numItems, jobSize, getDispatchJob()->getChildDependencies().size(),
+               m_rangeJobs.front().getChildDependencies().front()->getNumDependencies(), getTargetThread()};
 }
 
 } // namespace vyr
