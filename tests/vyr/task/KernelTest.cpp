@@ -148,6 +148,12 @@ TEST_F(KernelTest, FollowsItsBufferFromRunToRun) {
         kernel->execute();
         EXPECT_EQ(takeRanges().size(), kernel->getLastNumJobs());
         EXPECT_TRUE(firstItemsVisitedOnce(numItems));
+
+        // The jobs that an earlier run made cost what their new ranges hold.
+        std::size_t totalCost = 0;
+        for (const Job* job : kernel->getDispatchJob()->getChildDependencies())
+            totalCost += job == kernel->getPostJob() ? 0 : job->getCostEstimate();
+        EXPECT_EQ(totalCost, numItems);
     }
 }
 
