@@ -16,7 +16,8 @@ cmake --build --preset release --target vyr_benchmarks
 
 results=build/release/benchmarks/results.json
 build/release/benchmarks/vyr_benchmarks --benchmark_filter="${1:-.}" \
-    --benchmark_repetitions="${VYR_BENCH_REPETITIONS:-5}" --benchmark_report_aggregates_only=true \
+    --benchmark_repetitions="${VYR_BENCH_REPETITIONS:-5}" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
     --benchmark_out="$results" --benchmark_out_format=json
 
 python3 - "$results" benchmarks/targets.txt <<'PYTHON'

@@ -3,19 +3,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <span>
+#include <string_view>
 
 namespace {
 
-/// Prints as the console does, and remembers whether any benchmark ended with an error.
-class CheckingReporter : public benchmark::ConsoleReporter {
+/// Prints as its base does, and remembers whether any benchmark ended with an error.
+template <typename Reporter>
+class CheckingReporter : public Reporter {
 public:
+    using Run = benchmark::BenchmarkReporter::Run;
+
     void ReportRuns(const std::vector<Run>& reports) override {
         for (const Run& run : reports)
             if (run.error_occurred) {
                 std::cerr << run.benchmark_name() << " failed: " << run.error_message << '\n';
                 m_hasFailed = true;
             }
-        ConsoleReporter::ReportRuns(reports);
+        Reporter::ReportRuns(reports);
     }
 
     [[nodiscard]] bool hasFailed() const { return m_hasFailed; }
@@ -23,6 +28,28 @@ public:
 private:
     bool m_hasFailed = false;
 };
+
+/// Runs the benchmarks with the reporter that --benchmark_format asks for. False when any has failed.
+template <typename Reporter>
+bool runChecked() {
+    CheckingReporter<Reporter> reporter;
+    if (benchmark::RunSpecifiedBenchmarks(&reporter) == 0) {
+        std::cerr << "No benchmark matches the filter\n";
+        return false;
+    }
+    return !reporter.hasFailed();
+}
+
+/// What --benchmark_format says, which Google Benchmark leaves to the reporter that it is given: json, or else the
+/// console.
+std::string_view formatOf(int argc, char** argv) {
+    constexpr std::string_view OPTION = "--benchmark_format=";
+    std::string_view format = "console";
+    for (const std::string_view argument : std::span(argv, static_cast<std::size_t>(argc)))
+        if (argument.starts_with(OPTION))
+            format = argument.substr(OPTION.size());
+    return format;
+}
 
 } // namespace
 
@@ -49,16 +76,13 @@ Comparison::Comparison(const std::string& name, const Side& ours, const Side& ri
 } // namespace vyr::bench
 
 int main(int argc, char** argv) {
+    const std::string_view format = formatOf(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return EXIT_FAILURE;
 
-    CheckingReporter reporter;
-    const std::size_t numRun = benchmark::RunSpecifiedBenchmarks(&reporter);
+    const bool hasPassed =
+        format == "json" ? runChecked<benchmark::JSONReporter>() : runChecked<benchmark::ConsoleReporter>();
     benchmark::Shutdown();
-    if (numRun == 0) {
-        std::cerr << "No benchmark matches the filter\n";
-        return EXIT_FAILURE;
-    }
-    return reporter.hasFailed() ? EXIT_FAILURE : EXIT_SUCCESS;
+    return hasPassed ? EXIT_SUCCESS : EXIT_FAILURE;
 }
