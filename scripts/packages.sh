@@ -5,6 +5,7 @@ LIBRARY_PACKAGES=(g++ cmake ninja-build pkg-config libboost-dev libopenthreads-d
     zlib1g-dev libglew-dev libglu1-mesa-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libeigen3-dev locales graphviz xvfb xauth libgl1-mesa-dri libglfw3-dev)
 EXAMPLE_PACKAGES=(libglfw3-dev libpng-dev libgl1-mesa-dri xvfb xauth)
+BENCH_PACKAGES=(libbenchmark-dev libtbb-dev libcereal-dev python3)
 
 # Installs those of the named packages that are missing. Where there is no apt, it names them and carries on.
 require_packages() {

@@ -12,7 +12,7 @@ if (($#)) && [[ $1 != -* ]]; then
     shift
 fi
 
-require_packages "${LIBRARY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+require_packages "${LIBRARY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 cmake --preset "$preset" --log-level=WARNING
 cmake --build --preset "$preset"
 ctest --preset "$preset" --parallel "$(nproc)" "$@"

@@ -159,7 +159,14 @@ private:
 
     std::span<Bucket> buckets() const { return {static_cast<Bucket*>(m_buffer), m_capacity}; }
 
-    std::size_t position(std::uint32_t hash, std::size_t probe) const { return (hash + probe * probe) % m_capacity; }
+    std::size_t position(std::uint32_t hash, std::size_t probe) const {
+        const std::size_t wanted = hash + probe * probe;
+        if (m_reciprocalOf != m_capacity || wanted > std::numeric_limits<std::uint32_t>::max())
+            return wanted % m_capacity;
+        // The remainder from two multiplications, exact for 32-bit numbers: a division would cost more than the probe.
+        const std::uint64_t fraction = m_reciprocal * wanted;
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(fraction) * m_capacity) >> 64);
+    }
 
     /// Past this many probes the positions repeat.
     std::size_t numDistinctProbes() const { return m_capacity / 2 + 1; }
@@ -257,6 +264,8 @@ private:
         const std::span<Bucket> old = buckets();
         m_buffer = fresh;
         m_capacity = capacity;
+        m_reciprocal = ~std::uint64_t(0) / capacity + 1;
+        m_reciprocalOf = capacity;
         m_size = 0;
         m_maxProbeLength = 0;
         return old;
@@ -270,6 +279,8 @@ private:
 
     float m_clearAverage = 0.0f;
     std::uint32_t m_maxProbeLength = 0;
+    std::uint64_t m_reciprocal = 0;
+    std::size_t m_reciprocalOf = 0; ///< The capacity of the reciprocal, which an outside buffer does not change.
     [[no_unique_address]] Allocator m_allocator;
 };
 

@@ -128,6 +128,10 @@ protected:
 
     virtual void setAbstractBuffer(Buffer* buffer) { m_abstractBuffer = buffer; }
 
+    /// Makes the next update() catch up with the Buffer, whatever revision it last took. A copy that moves to another
+    /// Buffer needs this: the revisions of two Buffers may well be the same.
+    void forgetRevision() { m_revision = ~std::size_t(0); }
+
     void setActive(bool active) { m_active = active; }
 
     // Array parameters register themselves while they are bound to this copy. One listed twice is told twice.

@@ -4,6 +4,7 @@
 #include <vyrData/DeviceBuffer.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace vyrNet {
 
@@ -13,8 +14,9 @@ class Device;
 ///
 /// The side that binds a buffer gets a read-only copy, through which the peer's rows arrive. The side that was asked
 /// gets one that streams: each change of its Buffer's size or rows is sent to the peer, in the binder's format and byte
-/// order. Its storage is the message itself, a header of 12 bytes in front of the rows, which is sent in place. At most
-/// one update is on its way at a time; changes made meanwhile cost one more, which carries the Buffer's state of then.
+/// order. Its storage is the message itself, a header of 12 bytes in front of the rows, which is sent in place and
+/// takes the rows just before its first byte goes. At most one update is on its way at a time, so changes made until
+/// then go with it, and those made later cost one more, which carries the Buffer's state of then.
 class VYR_EXPORT Buffer : public vyrData::DeviceBuffer {
 public:
     static constexpr std::size_t HEADER_SIZE = 12;
@@ -58,7 +60,16 @@ private:
 
     [[nodiscard]] unsigned char* rows() const { return m_storage + HEADER_SIZE; }
 
+    /// The bytes of an update of that many rows; none when they are more than a message holds.
+    [[nodiscard]] std::optional<std::uint32_t> payloadBytes(std::size_t count) const;
+    [[nodiscard]] vyr::VyrString describeOversize(std::size_t count) const;
+
     void sendBufferUpdate();
+
+    /// Brings the storage up to the Buffer's state just before the update's first byte goes, and gives the bytes to
+    /// send. None when they are more than a message holds: then the update is not sent.
+    [[nodiscard]] std::optional<std::uint32_t> fillUpdate();
+
     void updateCallback(vyrData::Buffer* buffer);
     void transferCompleted();
     void writeHeader();
@@ -75,7 +86,9 @@ private:
     };
     Device* m_remoteDevice;
     bool m_inFlight = false;
-    bool m_pending = false;
+    bool m_pending = false;  ///< A change came while the update was on its way.
+    bool m_followUp = false; ///< One that the update does not carry.
+    bool m_isFilling = false;
     bool m_receiving = false;
     bool m_readOnly = false;
     bool m_detached = false;

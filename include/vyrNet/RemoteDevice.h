@@ -131,8 +131,15 @@ private:
         std::uint32_t size;
         vyr::Callback completion;
         vyr::VectorPOD<unsigned char> ownPayload; ///< Of a bind message, which the queue keeps.
+        Buffer* filler = nullptr;                 ///< Of a buffer update, which it fills just before it goes.
         std::uint32_t sent = 0;                   ///< Bytes of the header and the payload.
     };
+
+    /// Queues the copy's update, which it fills when the first byte is about to go.
+    void queueBufferUpdate(Buffer* proxy, std::uint32_t bytes);
+
+    /// Whether an update of the copy waits in the queue to be filled.
+    [[nodiscard]] bool isToBeFilled(const Buffer* proxy) const;
 
     /// Of an accepted connection.
     explicit Device(TCPSocket* socket);

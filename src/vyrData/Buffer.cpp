@@ -21,7 +21,11 @@ const vyr::InitializerRegistrator s_model(&Buffer::ClassModel);
 
 constexpr double GROWTH_FACTOR = 1.5;
 
+/// The count in a value of any integer format. A storage's count changes with every instance, so its own format is
+/// read directly.
 std::size_t contentOf(const AbstractValue* value) {
+    if (value->getFormat() == vyrData::getFormat<std::uint64_t>() && value->ptr())
+        return static_cast<std::size_t>(*static_cast<const std::uint64_t*>(value->ptr()));
     return static_cast<std::size_t>(value->get<std::uint64_t>());
 }
 

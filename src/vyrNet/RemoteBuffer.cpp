@@ -9,6 +9,7 @@
 #include <vyrData/format/AbstractFormat.h>
 #include <vyrNet/RemoteDevice.h>
 
+#include "vyr/ScopedAssignment.h"
 #include "vyr/object/KeepAlive.h"
 #include "vyrNet/Wire.h"
 
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace vyrNet {
 
@@ -51,8 +54,9 @@ void Buffer::swapImplementation(vyrData::DeviceBuffer* /*other*/) {
 }
 
 void Buffer::reallocate(std::size_t capacity, bool /*keep*/) {
-    // An update on its way is sent from the storage, and keeps the proxy from being updated, so it is never replaced.
-    VYR_ASSERT(!m_inFlight, "A remote buffer's storage is replaced while it is sent");
+    // An update on its way is sent from the storage. It is filled just before its first byte goes, and nothing is
+    // updated after that until it has gone.
+    VYR_ASSERT(!m_inFlight || m_isFilling, "A remote buffer's storage is replaced while it is sent");
     const std::size_t bytes = HEADER_SIZE + capacity * getFormat()->getSize();
     auto* storage = static_cast<unsigned char*>(m_allocator.allocateBytes(bytes, STORAGE_ALIGNMENT));
     m_allocator.deallocateBytes(std::exchange(m_storage, storage), m_storageBytes);
@@ -63,6 +67,7 @@ void Buffer::setAbstractBuffer(vyrData::Buffer* buffer) {
     if (!m_readOnly && getAbstractBuffer())
         getAbstractBuffer()->getUpdateEvent().removeCallback(&m_updateCallback);
     DeviceBuffer::setAbstractBuffer(buffer);
+    forgetRevision();
     if (!m_readOnly && buffer) {
         buffer->getUpdateEvent().addCallback(&m_updateCallback);
         // A copy that moves to another Buffer may still have an update on its way.
@@ -89,32 +94,69 @@ void Buffer::initializeElements(vyrData::DeviceBuffer* buffer, const vyr::IndexR
     }
 }
 
+// A Buffer that is resized and then committed changes twice, and sending its rows twice would halve the rate of
+// mirroring. So an update takes the rows only when its first byte goes, and the changes made until then go with it.
 void Buffer::updateCallback(vyrData::Buffer* /*buffer*/) {
     if (!m_inFlight)
         return sendBufferUpdate();
     if (m_pending)
         std::cout << "---------------> Skipping buffer update\n";
     m_pending = true;
+    m_followUp = !m_remoteDevice->isToBeFilled(this);
+}
+
+std::optional<std::uint32_t> Buffer::payloadBytes(std::size_t count) const {
+    const std::uint64_t bytes = HEADER_SIZE + std::uint64_t(count) * getFormat()->getSize();
+    if (count > std::numeric_limits<std::uint32_t>::max() || bytes > std::numeric_limits<std::uint32_t>::max())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(bytes);
+}
+
+vyr::VyrString Buffer::describeOversize(std::size_t count) const {
+    return vyr::Object::getPath() + ": " + std::to_string(count) + " rows are more than one message can hold";
 }
 
 void Buffer::sendBufferUpdate() {
-    if (!getAbstractBuffer() || !m_remoteDevice->getSocket())
+    const vyrData::Buffer* owner = getAbstractBuffer();
+    if (!owner || !m_remoteDevice->getSocket())
         return;
-    update();
-    const std::uint64_t bytes = HEADER_SIZE + std::uint64_t(size()) * getFormat()->getSize();
-    if (size() > std::numeric_limits<std::uint32_t>::max() || bytes > std::numeric_limits<std::uint32_t>::max()) {
-        VYR_ERROR() << vyr::Object::getPath() << ": " << size() << " rows are more than one message can hold";
+    const std::optional<std::uint32_t> bytes = payloadBytes(owner->size());
+    if (!bytes) {
+        VYR_ERROR() << describeOversize(owner->size());
         return;
     }
-    writeHeader();
     m_inFlight = true;
-    m_remoteDevice->sendMessage(wire::headerOf(Device::BUFFER_UPDATE, static_cast<std::uint32_t>(bytes)), m_storage,
-                                [this] { transferCompleted(); });
+    m_remoteDevice->queueBufferUpdate(this, *bytes);
+}
+
+// The pump fills the update, so a Buffer that has outgrown a message meanwhile is reported without ending the
+// connection, and nothing is sent for it.
+std::optional<std::uint32_t> Buffer::fillUpdate() {
+    const vyrData::Buffer* owner = getAbstractBuffer();
+    const std::size_t count = owner ? owner->size() : size();
+    const std::optional<std::uint32_t> bytes = payloadBytes(count);
+    if (!bytes) {
+        m_inFlight = false;
+        m_pending = false;
+        m_followUp = false;
+        vyr::Logger::instance()->getNotify()->errorWithoutThrow(describeOversize(count) + '\n');
+        return std::nullopt;
+    }
+    {
+        const vyr::ScopedAssignment filling(m_isFilling, true);
+        update();
+    }
+    // Without a copy to take them from, rows that were not initialized would carry to the peer what the heap held.
+    if (owner && !owner->getReference() && size() > 0)
+        std::memset(rows(), 0, size() * getFormat()->getSize());
+    writeHeader();
+    return bytes;
 }
 
 void Buffer::transferCompleted() {
     m_inFlight = false;
-    if (std::exchange(m_pending, false))
+    m_pending = false;
+    if (std::exchange(m_followUp, false))
         sendBufferUpdate();
 }
 
@@ -143,6 +185,7 @@ void Buffer::rebind() {
 void Buffer::detach() {
     m_detached = true;
     m_pending = false;
+    m_followUp = false;
     m_inFlight = false;
     vyrData::Buffer* owner = getAbstractBuffer();
     if (!owner)

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <iostream>
 #include <limits>
+#include <optional>
 
 namespace vyrNet {
 
@@ -225,6 +226,16 @@ void Device::sendMessage(Header header, unsigned char* payload, const vyr::Callb
     message.completion = completion;
 }
 
+void Device::queueBufferUpdate(Buffer* proxy, std::uint32_t bytes) {
+    sendMessage(wire::headerOf(BUFFER_UPDATE, bytes), proxy->m_storage, [proxy] { proxy->transferCompleted(); });
+    m_queue.back().filler = proxy;
+}
+
+bool Device::isToBeFilled(const Buffer* proxy) const {
+    return std::any_of(m_queue.begin(), m_queue.end(),
+                       [proxy](const OutgoingMessage& message) { return message.filler == proxy; });
+}
+
 void Device::startExchange() {
     const auto order = static_cast<unsigned char>(vyr::CpuDevice::instance()->getByteOrder() & 0xff);
     // The first byte on a new connection always fits.
@@ -303,6 +314,17 @@ bool Device::receiveMessages() {
 bool Device::sendMessages() {
     if (m_queue.empty())
         return false;
+    if (Buffer* proxy = std::exchange(m_queue.front().filler, nullptr)) {
+        const std::optional<std::uint32_t> bytes = proxy->fillUpdate();
+        if (!bytes) {
+            m_queue.erase(std::size_t(0));
+            return true;
+        }
+        OutgoingMessage& update = m_queue.front();
+        update.payload = proxy->m_storage;
+        update.size = *bytes;
+        wire::writeWord(update.header.data() + 4, *bytes);
+    }
     OutgoingMessage& message = m_queue.front();
     std::uint32_t moved = 0;
     if (message.sent < sizeof(Header)) {

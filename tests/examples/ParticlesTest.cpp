@@ -9,6 +9,8 @@
 #include "support/Allocations.h"
 #include "vyr/task/descriptions/TaskPlugins.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -97,15 +99,30 @@ TEST_F(ParticleDemo, BouncesTheSameOnOneThreadAsOnEight) {
     EXPECT_NE(column("velocity")[0].y(), 300 * realAt(m_scene, "gravity") * m_clock->getTimeStep());
 }
 
-// As the demo runs it, with its tasks reporting their timings.
+// As the demo runs it, with its tasks reporting their timings. The count takes in every thread, and it goes on until
+// the workers have done some of the ranges: on a busy machine they may not get to them for a while.
 TEST_F(ParticleDemo, TicksWithoutAllocating) {
     Statistics& statistics = *Statistics::instance();
     const bool wasEnabled = statistics.getEnable();
     statistics.setEnable(true);
-    setNumThreads(8);
+    constexpr int NUM_THREADS = 8, NUM_FRAMES = 20, MAX_NUM_FRAMES = 20000;
+    setNumThreads(NUM_THREADS);
     load(20000);
     tick(3);
-    EXPECT_EQ(test::countAllocations([&] { tick(20); }), 0u);
+
+    Task* integrate = taskAt(m_scene, "integrate");
+    std::array<bool, NUM_THREADS> hasWorked = {};
+    const auto haveWorkersWorked = [&] { return std::count(hasWorked.begin() + 1, hasWorked.end(), true) > 0; };
+    EXPECT_EQ(test::countAllocations([&] {
+                  for (int frame = 0; frame < NUM_FRAMES || (!haveWorkersWorked() && frame < MAX_NUM_FRAMES); ++frame) {
+                      tick(1);
+                      for (const Job* range : integrate->getDispatchJob()->getChildDependencies())
+                          if (range != integrate->getPostJob())
+                              hasWorked.at(range->getAssignedThread()->getId()) = true;
+                  }
+              }),
+              0u);
+    EXPECT_TRUE(haveWorkersWorked()) << "no worker has run a range";
     statistics.setEnable(wasEnabled);
 }
 

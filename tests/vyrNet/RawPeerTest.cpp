@@ -197,6 +197,78 @@ TEST_F(RawPeers, GetWholeMessagesWhenABindComesWhileAnUpdateIsHalfSent) {
     EXPECT_TRUE(collect(peer, update.size() + bind.size()) == update + bind);
 }
 
+TEST_F(RawPeers, GetAResizeAndACommitInOneUpdateWhileNoneOfItHasGone) {
+    Peer& peer = join();
+    peer.send(message(0x800, word(0) + text("Raw.rows") + text("Real") + text("64bit")));
+    expectMessage(peer, message(0x900, word(0) + word(3) + word(0) + bigEndian(1.0) + bigEndian(2.0) + bigEndian(3.0)));
+
+    // Each writes the rows after resizing, and the second grows the Buffer beyond the copy's storage.
+    for (const std::size_t count : {2, 100}) {
+        const std::vector<double> rows = mirroring::countingUp(count, 0.5);
+        write(m_rows, rows);
+        std::string content;
+        for (double row : rows)
+            content += bigEndian(row);
+        expectMessage(peer, message(0x900, word(0) + word(static_cast<std::uint32_t>(count)) + word(0) + content));
+        pump();
+        EXPECT_EQ(peer.available(), "") << count << " rows were sent once";
+    }
+}
+
+TEST_F(RawPeers, GetAFollowUpForAChangeOnceAnUpdateHasBegunToGo) {
+    Peer& peer = join();
+    const std::size_t rows = 4 << 20;
+    vyrData::Buffer* big = addBuffer(place("Big"), "rows", "Real:64bit");
+    big->resize(rows, true);
+    peer.send(message(0x800, word(0) + text("Big.rows") + text("Real") + text("64bit")));
+    pump(100);
+    ASSERT_EQ(accepted()->getNumQueuedMessages(), 1);
+
+    vyrData::CpuBuffer* cpu = big->getCpuBuffer();
+    cpu->update();
+    static_cast<double*>(cpu->ptr())[0] = 1.0;
+    cpu->commit();
+    // The first goes on with the rows as they were, and the second brings the change.
+    const std::string head = word(0x900) + word(12 + rows * 8) + word(0) + word(rows) + word(0);
+    const std::string zeros(rows * 8 - 8, '\0');
+    const std::string first = head + std::string(8, '\0') + zeros;
+    const std::string second = head + bigEndian(1.0) + zeros;
+    EXPECT_TRUE(collect(peer, first.size() + second.size()) == first + second);
+}
+
+// Rows that a Buffer has but that no copy holds cost no memory, so a Buffer can outgrow a message cheaply, as long as
+// no copy follows it there. Rows that nothing initializes go as zeros, never as what the heap held.
+TEST_F(RawPeers, GetNoUpdateOfABufferThatHasOutgrownAMessageAndGoOn) {
+    Peer& peer = join();
+    vyr::Component* sparse = place("Sparse");
+    const std::vector<vyrData::Buffer*> buffers = {addBuffer(sparse, "early", "Real:64bit"),
+                                                   addBuffer(sparse, "late", "Real:64bit"),
+                                                   addBuffer(sparse, "small", "Real:64bit")};
+    for (std::uint32_t id = 0; id < buffers.size(); ++id) {
+        peer.send(
+            message(0x800, word(id) + text("Sparse." + buffers[id]->getName().str()) + text("Real") + text("64bit")));
+        expectMessage(peer, message(0x900, word(id) + word(0) + word(0)));
+    }
+    constexpr std::size_t TOO_MANY = std::size_t(1) << 29;
+
+    // Refused as the change is made, with an Error as any other.
+    EXPECT_THAT(vyr::test::failureOf([&] { buffers[0]->resize(TOO_MANY, false); }),
+                HasSubstr("more than one message can hold"));
+
+    // Refused as the update is filled: the Buffer grew while its update waited, which the pump reports without ending
+    // the connection.
+    vyr::test::LogCapture log;
+    buffers[1]->resize(2, false);
+    buffers[1]->resize(TOO_MANY, false);
+    pump();
+    EXPECT_THAT(log.take(), HasSubstr(std::to_string(TOO_MANY) + " rows are more than one message can hold"));
+    EXPECT_EQ(accepted()->getNumQueuedMessages(), 0);
+    EXPECT_EQ(peer.available(), "");
+
+    buffers[2]->resize(2, false);
+    expectMessage(peer, message(0x900, word(2) + word(2) + word(0) + bigEndian(0.0) + bigEndian(0.0)));
+}
+
 TEST_F(RawPeers, WhoBreakTheProtocolAreDroppedWhileTheOthersAreServed) {
     struct Case {
         const char* what;

@@ -77,7 +77,7 @@ TEST_F(RemoteDevices, CoalesceChangesWhileAnUpdateIsOnItsWay) {
     EXPECT_EQ(occurrences(output.take(), "---------------> Skipping buffer update"), 2);
     EXPECT_EQ(accepted()->getNumQueuedMessages(), 1);
 
-    // The first update, then one more with the state of its end.
+    // The update has not begun to go, so it carries the state of the end, and no more is sent.
     EXPECT_TRUE(pumpUntil([&] { return rowsOf(sink) == std::vector{4.0, 5.0}; }));
     EXPECT_TRUE(pumpUntil([&] { return accepted()->getNumQueuedMessages() == 0; }));
 }
@@ -96,6 +96,22 @@ TEST_F(RemoteDevices, FollowTheirPathToAnotherBufferEvenWithAnUpdateOnItsWay) {
     write(second, {2.0, 3.0});
     accepted()->rebind();
     EXPECT_TRUE(pumpUntil([&] { return rowsOf(sink) == std::vector{2.0, 3.0}; }));
+}
+
+TEST_F(RemoteDevices, FollowTheirPathToAnotherBufferOfTheSameHistory) {
+    vyr::Component* owner = place("Source");
+    vyrData::Buffer* first = addBuffer(owner, "rows", "Real");
+    vyrData::Buffer* sink = addBuffer(place("Sink"), "rows", "Real");
+    connect()->bindBuffer(sink, "Source.rows");
+    write(first, {1.0, 2.0});
+    ASSERT_TRUE(pumpUntil([&] { return rowsOf(sink) == std::vector{1.0, 2.0}; }));
+
+    // The same changes, so the second Buffer has come as far as the first.
+    owner->removeObject(first);
+    vyrData::Buffer* second = addBuffer(owner, "rows", "Real");
+    write(second, {3.0, 4.0});
+    accepted()->rebind();
+    EXPECT_TRUE(pumpUntil([&] { return rowsOf(sink) == std::vector{3.0, 4.0}; }));
 }
 
 TEST_F(RemoteDevices, MirrorAValueBothWaysAndKeepThePairing) {

@@ -41,8 +41,13 @@ public:
     [[nodiscard]] const IndexRange& getRange() const { return m_range; }
 
 private:
+    friend class CpuKernel;
+
     static void run(Job& job) { static_cast<RangeJob&>(job).dispatch(); }
     void dispatch() { m_rangeCallback(m_range); }
+
+    /// init() for a job that holds its callback already, which it keeps.
+    void reuse(const IndexRange& range, unsigned costPerElement);
 
     RangeCallback m_rangeCallback;
     IndexRange m_range;

@@ -124,7 +124,7 @@ public:
         [[nodiscard]] virtual bool isTaskTimer(const AbstractData* /*item*/) const { return false; }
 
     protected:
-        ~ProviderHandle() override = default;
+        ~ProviderHandle() override;
 
         [[nodiscard]] Statistics* getStatistics() const { return m_statistics; }
         void setIsTaskNode(bool isTaskNode) { m_isTaskNode = isTaskNode; }
@@ -146,13 +146,16 @@ public:
         const char* m_name = nullptr; ///< The registry's copy.
         ProviderHandle* m_parent = nullptr;
         Statistics* m_statistics;
-        Vector<ref_ptr<ProviderHandle>> m_children;
+        /// Each counted by hand, so that the children behind one that leaves move up as bytes: the nodes of a large
+        /// description leave from the front.
+        VectorPOD<ProviderHandle*> m_children;
         HashTable<const char*, ref_ptr<AbstractData>> m_data; ///< By each item's own copy of its name.
         bool m_isTaskNode = false;
         bool m_isEmpty = false;
     };
 
-    using HandleList = Vector<ref_ptr<ProviderHandle>>;
+    /// The registry holds the handles; a list of them moves as bytes.
+    using HandleList = VectorPOD<ProviderHandle*>;
 
     static Statistics* instance();
 

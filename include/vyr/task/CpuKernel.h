@@ -46,8 +46,22 @@ protected:
     void generateJobs();
 
 private:
+    /// How the range jobs were cut and linked by the last run that had any, for the next one to tell whether they still
+    /// are.
+    struct Links {
+        std::uint64_t numItems = 0;
+        std::uint64_t jobSize = 0;
+        std::size_t numDispatchChildren = 0;
+        unsigned numJoined = 0;
+        const Thread* targetThread = nullptr;
+    };
+
+    [[nodiscard]] bool areJobsLinkedAsBefore(std::uint64_t numItems, std::uint64_t jobSize) const;
+    void rememberLinks(std::uint64_t numItems, std::uint64_t jobSize);
+
     Vector<RangeJob> m_rangeJobs;
     const RangeCallback m_rangeCallback;
+    Links m_links;
 };
 
 } // namespace vyr

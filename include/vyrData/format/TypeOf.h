@@ -5,6 +5,7 @@
 #include <vyr/math/Vec.h>
 #include <vyrData/format/AbstractFormat.h>
 
+#include <atomic>
 #include <concepts>
 #include <string>
 
@@ -56,9 +57,17 @@ template <typename T>
 }
 
 /// The format whose elements are Ts: "Real:32bit" for float. Null when their type has none.
+///
+/// Formats are never destroyed, so the first one found is kept: values and buffers ask for it at every change.
 template <typename T>
 [[nodiscard]] const AbstractFormat* getFormat() {
-    return getType<T>()->template getFormat<T>();
+    static std::atomic<const AbstractFormat*> s_format = nullptr;
+    const AbstractFormat* format = s_format.load(std::memory_order_acquire);
+    if (!format) {
+        format = getType<T>()->template getFormat<T>();
+        s_format.store(format, std::memory_order_release);
+    }
+    return format;
 }
 
 } // namespace vyrData

@@ -40,6 +40,13 @@ void RangeJob::init(const RangeCallback& callback, const IndexRange& range, unsi
     initRoutine(&run, static_cast<unsigned>(range.size()) * costPerElement);
 }
 
+void RangeJob::reuse(const IndexRange& range, unsigned costPerElement) {
+    removeAllDependencies();
+    clearChildDependencies();
+    m_range = range;
+    setCostEstimate(static_cast<unsigned>(range.size()) * costPerElement);
+}
+
 void TaskJob::init(Task* task) {
     init();
     m_taskToRun = task;

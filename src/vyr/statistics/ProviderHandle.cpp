@@ -8,6 +8,11 @@ namespace vyr {
 
 using ProviderHandle = Statistics::ProviderHandle;
 
+ProviderHandle::~ProviderHandle() {
+    for (ProviderHandle* child : m_children)
+        child->unreference();
+}
+
 bool ProviderHandle::isRoot() const {
     if (!m_parent && this != m_statistics->getRootProviderHandle())
         VYR_ERROR() << "Internal Error: Found a root that isn't the same is the Statistics root node. This should not "
@@ -32,6 +37,7 @@ void ProviderHandle::addChild(ProviderHandle* child) {
         VYR_ERROR() << "Internal error: Trying to add an implicit ProviderHandle to a parent that isn't the root node.";
         return;
     }
+    child->reference();
     m_children.push_back(child);
     child->m_parent = this;
 }
@@ -50,14 +56,19 @@ void ProviderHandle::takeChildren(ProviderHandle* from) {
     }
 }
 
-// From the back, where a task stands that has just been made and is now given its context.
+// From both ends at once: a task that has just been made stands at the back, and the nodes of a loaded description
+// go in the order in which they came, from the front. The caller's reference keeps this one alive.
 bool ProviderHandle::leaveParent() {
-    HandleList& siblings = std::exchange(m_parent, nullptr)->m_children;
-    const auto entry = std::find(siblings.rbegin(), siblings.rend(), this);
-    if (entry == siblings.rend())
-        return false;
-    siblings.erase(&*entry);
-    return true;
+    VectorPOD<ProviderHandle*>& siblings = std::exchange(m_parent, nullptr)->m_children;
+    for (std::size_t front = 0, back = siblings.size(); front < back; ++front) {
+        const std::size_t index = siblings[--back] == this ? back : siblings[front] == this ? front : siblings.size();
+        if (index < siblings.size()) {
+            siblings.erase(index);
+            unreference();
+            return true;
+        }
+    }
+    return false;
 }
 
 Statistics::AbstractData* ProviderHandle::getData(const char* name) const {

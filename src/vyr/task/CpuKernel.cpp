@@ -47,18 +47,50 @@ void CpuKernel::generateJobs() {
                                                atLeastOne(getMinJobSize()), atLeastOne(getMaxJobSize()))
                                : JobSplit{numItems, 1};
 
+    // The dispatching thread would otherwise touch every range job that the other threads have just run.
+    if (numItems > 0 && areJobsLinkedAsBefore(numItems, split.size))
+        return;
+
     removeAllJobs(true);
+    m_links = Links();
     if (numItems == 0)
         return;
 
+    // The jobs of earlier runs hold the callback already. Setting it again for each costs more than a small range.
+    const std::size_t numPrepared = std::min<std::size_t>(m_rangeJobs.size(), split.count);
     m_rangeJobs.resize(split.count);
     for (std::uint64_t index = 0; index < split.count; ++index) {
         const IndexRange range(index * split.size, std::min((index + 1) * split.size, numItems));
-
-        // By reference, as a copy of the callback could allocate.
-        m_rangeJobs[index].init(RangeCallback(std::cref(m_rangeCallback)), range, 1);
+        if (index < numPrepared)
+            m_rangeJobs[index].reuse(range, 1);
+        else // By reference, as a copy of the callback could allocate.
+            m_rangeJobs[index].init(RangeCallback(std::cref(m_rangeCallback)), range, 1);
         addJob(&m_rangeJobs[index]);
     }
+    rememberLinks(numItems, split.size);
+}
+
+bool CpuKernel::areJobsLinkedAsBefore(std::uint64_t numItems, std::uint64_t jobSize) const {
+    if (m_links.numItems != numItems || m_links.jobSize != jobSize || getTargetThread() != m_links.targetThread)
+        return false;
+
+    // Nothing has been linked to "Dispatch" or to the job that the ranges lead to since, nor taken from them.
+    const VectorPOD<Job*>& children = const_cast<CpuKernel*>(this)->getDispatchJob()->getChildDependencies();
+    const VectorPOD<Job*>& joined = m_rangeJobs.front().getChildDependencies();
+    if (children.size() != m_links.numDispatchChildren || joined.size() != 1 ||
+        joined.front()->getNumDependencies() != m_links.numJoined)
+        return false;
+    const std::size_t first = children.size() - m_rangeJobs.size();
+    for (std::size_t index = 0; index < m_rangeJobs.size(); ++index) {
+        if (children[first + index] != &m_rangeJobs[index])
+            return false;
+    }
+    return true;
+}
+
+void CpuKernel::rememberLinks(std::uint64_t numItems, std::uint64_t jobSize) {
+    m_links = {numItems, jobSize, getDispatchJob()->getChildDependencies().size(),
+               m_rangeJobs.front().getChildDependencies().front()->getNumDependencies(), getTargetThread()};
 }
 
 } // namespace vyr

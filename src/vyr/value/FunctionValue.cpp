@@ -36,9 +36,11 @@ FunctionValue::~FunctionValue() {
 }
 
 void FunctionValue::injectFunctionInstance(UnresolvedTask* unresolvedTask) {
+    // The task joins the placeholder's context before the placeholder leaves it, so that the statistics keep the
+    // context's node where it stands, instead of dropping it and making it anew at the end.
     const ref_ptr<Task> function = unresolvedTask->getInstance();
-    unresolvedTask->setContext(nullptr);
     function->setContext(getContext());
+    unresolvedTask->setContext(nullptr);
     m_function = function;
     m_result = function->getParameter("result");
     addListeners();

@@ -308,7 +308,7 @@ void EntityStorage::growVectorRows(AbstractValue* /*value*/) {
 // What the rows of destroyed instances own goes back at once: a free row of a vector column must hold no block.
 void EntityStorage::renewRows(std::size_t begin, std::size_t end) {
     for (const auto& [attribute, buffer] : m_buffers) {
-        CpuBuffer* column = buffer->hasDeviceBuffer(vyr::CpuDevice::instance()) ? buffer->getCpuBuffer() : nullptr;
+        CpuBuffer* column = getCpuBuffer(attribute->getId());
         if (attribute == EntityModel::instanceAttribute || !column || column->getFormat()->isPlain())
             continue;
         column->update();
@@ -503,7 +503,9 @@ void EntityStorage::forEachColumn(Visit visit) {
             continue;
         CpuBuffer* column = buffer->getCpuBuffer();
         column->update();
-        visit(Rows(column, buffer->getElementArraySize(), dynamic_cast<const VectorAttribute*>(attribute)));
+        // Only vector columns have allocators, which spares a cast for every row that moves.
+        const bool holdsVectors = !m_arrayAllocators.empty() && dynamic_cast<const VectorAttribute*>(attribute);
+        visit(Rows(column, buffer->getElementArraySize(), holdsVectors));
         column->commit();
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -147,6 +148,47 @@ TEST_F(KernelTest, FollowsItsBufferFromRunToRun) {
         kernel->execute();
         EXPECT_EQ(takeRanges().size(), kernel->getLastNumJobs());
         EXPECT_TRUE(firstItemsVisitedOnce(numItems));
+
+        // The jobs that an earlier run made cost what their new ranges hold.
+        std::size_t totalCost = 0;
+        for (const Job* job : kernel->getDispatchJob()->getChildDependencies())
+            totalCost += job == kernel->getPostJob() ? 0 : job->getCostEstimate();
+        EXPECT_EQ(totalCost, numItems);
+    }
+}
+
+// A run like the last one keeps the range jobs as they are linked, unless something has changed their links since.
+TEST_F(KernelTest, LinksItsRangesAnewWhenTheirLinksHaveChanged) {
+    useThreads(4);
+    Job outside;
+    const std::pair<const char*, std::function<void(CpuKernel&)>> changes[] = {
+        {"nothing", [](CpuKernel&) {}},
+        {"all jobs removed", [](CpuKernel& kernel) { kernel.removeAllJobs(); }},
+        {"a job added", [&](CpuKernel& kernel) { kernel.addJob(&outside); }},
+        {"a link into Post", [&](CpuKernel& kernel) { kernel.getPostJob()->addDependency(&outside); }},
+        {"a target thread", [](CpuKernel& kernel) { kernel.setTargetThread(Thread::getThread(2)); }},
+    };
+    for (const auto& [change, make] : changes) {
+        SCOPED_TRACE(change);
+        const ref_ptr<CpuKernel> kernel = recorder(10000);
+        kernel->execute();
+        (void)takeRanges();
+        make(*kernel);
+        std::set<Thread*> threads;
+        for (std::atomic<int>& count : m_visits)
+            count = 0;
+        kernel->execute();
+
+        EXPECT_EQ(takeRanges().size(), 16U);
+        EXPECT_TRUE(eachItemVisitedOnce());
+        EXPECT_EQ(kernel->getDispatchJob()->getChildDependencies().size(), 17U);
+        EXPECT_EQ(kernel->getPostJob()->getNumDependencies(), 17U);
+        for (const Job* job : kernel->getDispatchJob()->getChildDependencies())
+            if (job != kernel->getPostJob())
+                threads.insert(job->getAssignedThread());
+        if (kernel->getTargetThread()) {
+            EXPECT_THAT(threads, ElementsAre(kernel->getTargetThread()));
+        }
     }
 }
 
