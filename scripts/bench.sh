@@ -5,7 +5,7 @@
 #
 #   scripts/bench.sh [filter]     the filter is a regular expression on the names, such as 'step|graph'
 #
-# Set VYR_BENCH_REPETITIONS to change how often each benchmark is run (5).
+# Set VYR_BENCH_REPETITIONS to change how often each benchmark is run (10).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -16,7 +16,7 @@ cmake --build --preset release --target vyr_benchmarks
 
 results=build/release/benchmarks/results.json
 build/release/benchmarks/vyr_benchmarks --benchmark_filter="${1:-.}" \
-    --benchmark_repetitions="${VYR_BENCH_REPETITIONS:-5}" --benchmark_enable_random_interleaving=true \
+    --benchmark_repetitions="${VYR_BENCH_REPETITIONS:-10}" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
     --benchmark_out="$results" --benchmark_out_format=json
 
