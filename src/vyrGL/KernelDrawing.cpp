@@ -102,7 +102,8 @@ const T* as(const void* element) {
     return static_cast<const T*>(element);
 }
 
-/// Unsigned values go to unsigned uniforms, and signed ones to signed.
+/// Integers go to int uniforms, signed or not, as samplers and shaders without unsigned types need: an unsigned value
+/// is converted to its own 32-bit form, whose bits the program reads as ints.
 const std::array<Upload, 15>& uniformUploads() {
     using vyr::AffineMatrix4x4f;
     using vyr::Matrix3x3f;
@@ -112,10 +113,10 @@ const std::array<Upload, 15>& uniformUploads() {
         upload<VecT<std::int32_t, 2>>([](GLint at, const void* v) { glUniform2iv(at, 1, as<GLint>(v)); }),
         upload<VecT<std::int32_t, 3>>([](GLint at, const void* v) { glUniform3iv(at, 1, as<GLint>(v)); }),
         upload<VecT<std::int32_t, 4>>([](GLint at, const void* v) { glUniform4iv(at, 1, as<GLint>(v)); }),
-        upload<std::uint32_t>([](GLint at, const void* v) { glUniform1ui(at, *as<GLuint>(v)); }),
-        upload<VecT<std::uint32_t, 2>>([](GLint at, const void* v) { glUniform2uiv(at, 1, as<GLuint>(v)); }),
-        upload<VecT<std::uint32_t, 3>>([](GLint at, const void* v) { glUniform3uiv(at, 1, as<GLuint>(v)); }),
-        upload<VecT<std::uint32_t, 4>>([](GLint at, const void* v) { glUniform4uiv(at, 1, as<GLuint>(v)); }),
+        upload<std::uint32_t>([](GLint at, const void* v) { glUniform1i(at, *as<GLint>(v)); }),
+        upload<VecT<std::uint32_t, 2>>([](GLint at, const void* v) { glUniform2iv(at, 1, as<GLint>(v)); }),
+        upload<VecT<std::uint32_t, 3>>([](GLint at, const void* v) { glUniform3iv(at, 1, as<GLint>(v)); }),
+        upload<VecT<std::uint32_t, 4>>([](GLint at, const void* v) { glUniform4iv(at, 1, as<GLint>(v)); }),
         upload<float>([](GLint at, const void* v) { glUniform1f(at, *as<GLfloat>(v)); }),
         upload<vyr::Vec2f>([](GLint at, const void* v) { glUniform2fv(at, 1, as<GLfloat>(v)); }),
         upload<vyr::Vec3f>([](GLint at, const void* v) { glUniform3fv(at, 1, as<GLfloat>(v)); }),

@@ -2,6 +2,9 @@
 
 #include "support/LogCapture.h"
 
+#include <vyrData/entity/EntityModel.h>
+#include <vyrData/entity/EntityStorage.h>
+
 #include <GL/glew.h>
 
 namespace vyrGL::test {
@@ -94,6 +97,36 @@ TEST_F(PrimitivesTest, DrawsNoMoreVerticesThanEveryArrayHolds) {
     bind(*kernel, "position", positions);
     kernel->execute();
     EXPECT_EQ(litPixels(), (std::set<Pixel>{{10, 10}, {20, 20}, {30, 30}}));
+}
+
+// A vertex for each instance, or for each of its rows: the factor says how many vertices an instance has.
+TEST_F(PrimitivesTest, CountsTheVerticesByTheInstancesOfAnEntity) {
+    vyr::TiXmlDocument document;
+    document.Parse(
+        R"xml(<Entity name="Triple"><Attribute.Scalar name="position" type="Vec3" numElements="3"/></Entity>)xml");
+    const vyr::ref_ptr<vyrData::EntityModel> entity = vyrData::EntityModel::load(document.RootElement(), nullptr);
+    const vyr::ref_ptr<vyrData::EntityStorage> storage = new vyrData::EntityStorage(entity, 4);
+    storage->resize(2, true);
+    vyrData::Buffer* positions = storage->getBuffer("position");
+    ASSERT_EQ(positions->size(), 6U);
+    vyrData::CpuBuffer* copy = positions->getCpuBuffer();
+    copy->update();
+    for (int row = 0; row < 6; ++row)
+        static_cast<Vec3*>(copy->ptr())[row] = centre(8 * row + 4, 10);
+    copy->commit();
+
+    for (const auto& [factor, count] : {std::pair("1", 2), {"3", 6}}) {
+        SCOPED_TRACE(factor);
+        clear();
+        const vyr::ref_ptr<Kernel> kernel =
+            load(flatKernel("Points", std::string("numPrimitivesPerElement='") + factor + "'"));
+        bind(*kernel, "position", positions);
+        kernel->execute();
+        std::set<Pixel> lit;
+        for (int row = 0; row < count; ++row)
+            lit.emplace(8 * row + 4, 10);
+        EXPECT_EQ(litPixels(), lit);
+    }
 }
 
 } // namespace

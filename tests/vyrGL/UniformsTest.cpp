@@ -62,14 +62,16 @@ TEST_F(UniformsTest, HandsEachTypeToTheProgram) {
         const char* condition;
     } cases[] = {
         {"Int", value<std::int64_t>(-3), "int", "u == -3"},
-        // Beyond what a signed uniform could take.
-        {"UInt", value<std::uint64_t>(4'000'000'000), "uint", "u == 4000000000u"},
+        // Integers reach int uniforms, signed or not, and those beyond what an int holds keep their bits: a sampler or
+        // a shader without unsigned types takes them so.
+        {"UInt", value<std::uint64_t>(4'000'000'000), "int", "uint(u) == 4000000000u"},
+        {"UInt", value<std::uint64_t>(3), "sampler2D", "textureSize(u, 0).x >= 0"},
         {"Vec2i", value(vyr::Vec2i(-1, 2)), "ivec2", "u == ivec2(-1, 2)"},
         {"Vec3i", value(vyr::Vec3i(-1, 2, -3)), "ivec3", "u == ivec3(-1, 2, -3)"},
         {"Vec4i", value(vyr::Vec4i(-1, 2, -3, 4)), "ivec4", "u == ivec4(-1, 2, -3, 4)"},
-        {"Vec2u", value(vyr::Vec2u(1, 3'000'000'000)), "uvec2", "u == uvec2(1u, 3000000000u)"},
-        {"Vec3u", value(vyr::Vec3u(1, 2, 3'000'000'000)), "uvec3", "u == uvec3(1u, 2u, 3000000000u)"},
-        {"Vec4u", value(vyr::Vec4u(1, 2, 3, 3'000'000'000)), "uvec4", "u == uvec4(1u, 2u, 3u, 3000000000u)"},
+        {"Vec2u", value(vyr::Vec2u(1, 3'000'000'000)), "ivec2", "uvec2(u) == uvec2(1u, 3000000000u)"},
+        {"Vec3u", value(vyr::Vec3u(1, 2, 3'000'000'000)), "ivec3", "uvec3(u) == uvec3(1u, 2u, 3000000000u)"},
+        {"Vec4u", value(vyr::Vec4u(1, 2, 3, 3'000'000'000)), "ivec4", "uvec4(u) == uvec4(1u, 2u, 3u, 3000000000u)"},
         {"Real", value(0.25), "float", "u == 0.25"},
         {"Vec2", value(vyr::Vec2(0.25, -2)), "vec2", "u == vec2(0.25, -2)"},
         {"Vec3", value(vyr::Vec3(0.25, -2, 8)), "vec3", "u == vec3(0.25, -2, 8)"},

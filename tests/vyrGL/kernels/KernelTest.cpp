@@ -200,6 +200,12 @@ TEST_F(KernelFiles, ReportAProgramThatDoesNotLinkAndKeepTheKernel) {
     EXPECT_EQ(kernel->getShaderProgram(), 0U);
     EXPECT_THAT(errors.take(), HasSubstr(": Failed to link shader program: "));
     EXPECT_NE(kernel->getScalarParameter("zoom"), nullptr);
+
+    // It draws with no program, to which no uniform could be handed.
+    kernel->execute();
+    GLint program = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(program, 0);
 }
 
 TEST_F(KernelFiles, LoadAsPlaceholdersWithoutAContext) {
