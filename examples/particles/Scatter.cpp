@@ -2,10 +2,28 @@
 #include <vyr/task/CpuKernel.h>
 #include <vyr/task/TaskPlugin.h>
 
-// Puts particle i at rest in a grid of 1000 by 1000 on the ground, 2 to 10 metres up, with a small push sideways.
+#include <cstdint>
+
+// Puts particle i in a cell of a grid of 1000 by 1000, 2 to 10 metres over the ground, at rest but for a small push
+// sideways. Where in its cell, how high and how hard it is pushed are drawn for each particle on its own, so that no
+// two neighbours fall together and the rows of the grid do not show.
 namespace {
 
 using vyr::Vec3;
+
+/// The numbers from 0 to 1 that particle i draws, the same on every run and on any thread.
+struct Draws {
+    explicit Draws(std::size_t i) : state(static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15u + 0x2545F4914F6CDD1Du) {}
+
+    double next() {
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1p-53;
+    }
+
+    std::uint64_t state;
+};
 
 class Scatter : public vyr::CpuKernel {
 public:
@@ -15,17 +33,15 @@ public:
     }
 
 private:
-    static Vec3 start(std::size_t i) {
-        const auto height = static_cast<double>(i * 7919 % 1000);
-        return {static_cast<double>(i % 1000) * 0.01, 2.0 + height * 0.008, static_cast<double>(i / 1000) * 0.01};
-    }
-
     void place(vyr::IndexRange rows) {
         auto* positions = static_cast<Vec3*>(m_position->ptr());
         auto* velocities = static_cast<Vec3*>(m_velocity->ptr());
         for (std::size_t row = rows.begin(); row != rows.end(); ++row) {
-            positions[row] = start(row);
-            velocities[row] = Vec3(static_cast<double>(row % 3) - 1.0, 0, 0);
+            Draws draws(row);
+            const double x = (static_cast<double>(row % 1000) + draws.next()) * 0.01;
+            const double z = (static_cast<double>(row / 1000) + draws.next()) * 0.01;
+            positions[row] = Vec3(x, 2.0 + 8.0 * draws.next(), z);
+            velocities[row] = Vec3(2.0 * draws.next() - 1.0, 0, 0);
         }
     }
 

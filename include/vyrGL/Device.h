@@ -5,6 +5,13 @@
 
 namespace vyrGL {
 
+/// What the GL device's transfers give back: they are complete when they return, and so is it.
+class VYR_EXPORT SyncTag : public vyr::SyncTag {
+public:
+    [[nodiscard]] Status getStatus() override { return DONE; }
+    Status wait() override { return DONE; }
+};
+
 /// Buffers in OpenGL buffer objects, for the kernels that draw them. Its buffers and transfers are for the thread whose
 /// context is current, thread 0.
 ///
@@ -12,13 +19,6 @@ namespace vyrGL {
 /// pointers as the 32-bit row indices ("IndexOnly") that indexed draws read.
 class VYR_EXPORT Device : public vyr::Device {
 public:
-    /// Its transfers are complete when they return.
-    class VYR_EXPORT SyncTag : public vyr::SyncTag {
-    public:
-        [[nodiscard]] Status getStatus() override { return DONE; }
-        Status wait() override { return DONE; }
-    };
-
     /// Named "OpenGLDevice: default", made on first use and held until the process ends.
     static Device* instance();
 

@@ -114,7 +114,7 @@ State* State::load(TiXmlElement* element, vyr::Device* /*device*/) {
     if (type == "Setting" && feature == "glLineWidth")
         return new LineWidthState(parseWidth(feature, element));
     if (type == "Setting" && feature == "glDepthMask")
-        return new DepthMaskState(static_cast<std::uint8_t>(parseEnum("value", element)));
+        return new DepthMaskState(static_cast<std::uint8_t>(parseEnum(feature, "value", element, {GL_TRUE, GL_FALSE})));
     if (type == "Setting2" && feature == "glPolygonMode") {
         const std::uint32_t face = parseEnum(feature, "face", element, {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK});
         return new PolygonModeState(face, parseEnum(feature, "mode", element, {GL_POINT, GL_LINE, GL_FILL}));

@@ -127,6 +127,8 @@ TEST_F(GlBuffers, TransfersReadBackWhatTheyWroteAndLeaveTheBindingAlone) {
     ASSERT_NE(sent, nullptr);
     ASSERT_NE(received, nullptr);
     EXPECT_NE(sent, received);
+    EXPECT_NE(dynamic_cast<SyncTag*>(sent.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SyncTag*>(received.get()), nullptr);
     EXPECT_EQ(sent->getStatus(), vyr::SyncTag::DONE);
     EXPECT_EQ(received->wait(), vyr::SyncTag::DONE);
     EXPECT_EQ(read[0], 1.5f);
@@ -230,6 +232,17 @@ TEST_F(GlBuffers, CannotReadRawRows) {
     const ref_ptr<Buffer> buffer = makeBuffer("Real", 1);
     const float row = 1;
     EXPECT_DEATH(buffer->read(&row, 1, getFormat("Real")), "TODO");
+}
+
+TEST_F(GlBuffers, EndTheProcessAtAGlErrorThatTheClientLeft) {
+    const ref_ptr<Buffer> buffer = makeBuffer("Real", 1);
+    const float row = 1;
+    EXPECT_DEATH(
+        {
+            glEnable(GL_TRIANGLES);
+            static_cast<void>(device()->sendData(&row, buffer, 0, 1, true));
+        },
+        "GlCheck.cpp:[0-9]+\\] vyrAbort: : Open GL error: 1280:invalid enumerant \\(.*Device.cpp:[0-9]+\\)");
 }
 
 TEST_F(GlBuffers, OutlivingTheirContextAreLeftToItWithoutAGlCall) {

@@ -1,7 +1,10 @@
 #include "GlContext.h"
 
+#include <vyr/Init.h>
 #include <vyrGL/Context.h>
 
+#include "support/ChildProcess.h"
+#include "support/Descriptions.h"
 #include "support/LogCapture.h"
 
 #include <GL/glew.h>
@@ -37,6 +40,26 @@ TEST_F(ContextTest, InitSetsTheBlendFunctionOnceAndWarnsAfter) {
     EXPECT_EQ(log.take(), "vyrGL::init() called multiple times, ignoring...\n");
     glGetIntegerv(GL_BLEND_SRC_RGB, &source);
     EXPECT_EQ(source, GL_ONE);
+}
+
+// GLEW finds no GL version to load the entry points of while no context is current.
+TEST(InitWithoutAContext, SaysWhyTheEntryPointsCouldNotBeLoaded) {
+    vyr::test::inFreshProcess([] {
+        vyrCore::init();
+        EXPECT_THAT(vyr::test::failureOf(init),
+                    testing::HasSubstr("Failed to initialize GLEW: \"Missing GL version\" (1)"));
+    });
+}
+
+TEST(InitWithoutAContext, GoesOnSafelyWhenErrorsDoNotThrow) {
+    vyr::test::inFreshProcess([] {
+        vyrCore::init();
+        const vyr::test::ErrorsDoNotThrow quiet;
+        vyr::test::LogCapture log(vyr::Notify::NOTIFY_ERROR);
+        init();
+        EXPECT_THAT(log.take(), testing::HasSubstr("Failed to initialize GLEW"));
+        EXPECT_FALSE(hasContext());
+    });
 }
 
 } // namespace

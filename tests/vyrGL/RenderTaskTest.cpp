@@ -1,6 +1,7 @@
 #include "GlContext.h"
 
 #include <vyr/Init.h>
+#include <vyr/device/CpuDevice.h>
 #include <vyr/object/Component.h>
 #include <vyr/task/Task.h>
 #include <vyr/task/UnresolvedTask.h>
@@ -68,6 +69,7 @@ TEST_F(RenderTasks, AreRealOnTheGlDeviceWithAContext) {
     Task* draw = taskAt(scene, "draw");
     Task* blit = taskAt(scene, "blit");
     ASSERT_TRUE(plain && draw && blit);
+    EXPECT_EQ(plain->getDevice(), vyr::CpuDevice::instance()) << "a plain task keeps the device it was loaded for";
     EXPECT_EQ(draw->getDevice(), Device::instance()) << "a source that renders is for the GL device";
     EXPECT_EQ(blit->getDevice(), Device::instance()) << "as the element says";
 

@@ -161,11 +161,18 @@ TEST_F(States, RefuseWhatTheyCanNotRead) {
              Case{"<State type='Setting3' feature='glTexEnvi' value1='GL_POINT_SPRITE_ARB' value2='GL_TEXTURE_2D' "
                   "value3='GL_TRUE'/>",
                   "Unknown OpenGL enum: GL_TEXTURE_2D"},
+             Case{"<State type='Setting3' feature='glTexEnvi' value1='one' value2='two' value3='three'/>",
+                  "Unknown OpenGL enum: three"},
              // GL would refuse these at the draw.
              Case{"<State type='Setting' feature='glPointSize' value='0'/>",
                   "glPointSize can not take 0 as its 'value'"},
              Case{"<State type='Setting' feature='glLineWidth' value='-2'/>",
                   "glLineWidth can not take -2 as its 'value'"},
+             // Cut to the 8 bits of a flag, another enumerant would read as true or false by chance.
+             Case{"<State type='Setting' feature='glDepthMask' value='GL_POINT'/>",
+                  "glDepthMask can not take GL_POINT as its 'value'"},
+             Case{"<State type='Setting' feature='glDepthMask' value='GL_FRONT_AND_BACK'/>",
+                  "glDepthMask can not take GL_FRONT_AND_BACK as its 'value'"},
              Case{"<State type='Setting2' feature='glPolygonMode' face='GL_TRUE' mode='GL_LINE'/>",
                   "glPolygonMode can not take GL_TRUE as its 'face'"},
              Case{"<State type='Setting2' feature='glPolygonMode' face='GL_BACK' mode='GL_FRONT'/>",
