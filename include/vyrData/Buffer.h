@@ -144,6 +144,7 @@ private:
     [[nodiscard]] std::size_t getMinSize() const { return m_minSize; }
 
     [[nodiscard]] bool hasCreatedCpuBuffers() const;
+    void findSoleCopy();
     void shareContainerView();
 
     UpdateEvent m_updateEvent{"UpdateEvent"};
@@ -162,6 +163,7 @@ private:
     const AbstractFormat* m_format;
     const vyr::AbstractValue* m_defaultValue = nullptr;
     vyr::HashTable<vyr::Device*, vyr::ref_ptr<DeviceBuffer>> m_deviceBuffers;
+    DeviceBuffer* m_soleCopy = nullptr; ///< The copy when there is one, which spares a resize the walk of the table.
     DeviceBuffer* m_reference = nullptr;
     mutable vyr::ref_ptr<CpuBuffer> m_cpuBuffer;
     vyr::Container* m_sharedContainer = nullptr;

@@ -135,7 +135,12 @@ void Buffer::registerDeviceBuffer(DeviceBuffer* deviceBuffer) {
         break;
     }
     m_deviceBuffers.insert(deviceBuffer->getDevice(), deviceBuffer);
+    findSoleCopy();
     addObject(deviceBuffer);
+}
+
+void Buffer::findSoleCopy() {
+    m_soleCopy = m_deviceBuffers.size() == 1 ? m_deviceBuffers.begin()->value.get() : nullptr;
 }
 
 void Buffer::unregisterDeviceBuffer(DeviceBuffer* deviceBuffer) {
@@ -144,6 +149,7 @@ void Buffer::unregisterDeviceBuffer(DeviceBuffer* deviceBuffer) {
     const auto entry = m_deviceBuffers.find(deviceBuffer->getDevice());
     if (entry != m_deviceBuffers.end() && entry->value == deviceBuffer)
         m_deviceBuffers.erase(entry);
+    findSoleCopy();
     if (m_reference == deviceBuffer)
         m_reference = nullptr;
     if (m_cpuBuffer == deviceBuffer)
@@ -207,9 +213,14 @@ void Buffer::resizeCallback(AbstractValue* value) {
         if (hasCreatedCpuBuffers())
             getCpuBuffer()->resize(m_size, m_initialize);
     }
-    for (auto& entry : m_deviceBuffers)
-        if (entry.value->isActive())
-            entry.value->resize(m_size, m_initialize);
+    if (m_soleCopy) {
+        if (m_soleCopy->isActive())
+            m_soleCopy->resize(m_size, m_initialize);
+    } else {
+        for (auto& entry : m_deviceBuffers)
+            if (entry.value->isActive())
+                entry.value->resize(m_size, m_initialize);
+    }
     if (m_size < old)
         m_minSize = std::min(m_minSize, m_size);
     ++m_revision;

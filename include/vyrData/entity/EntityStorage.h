@@ -209,6 +209,7 @@ private:
     /// Every column but "instance", each up to date on the CPU.
     template <typename Visit>
     void forEachColumn(Visit visit);
+    void listColumns();
 
     [[nodiscard]] bool isLive(std::size_t id) const;
     [[nodiscard]] bool isOfEntity(const Attribute* attribute) const;
@@ -230,6 +231,15 @@ private:
     bool m_hasCreatedCpuBuffers = false;
     vyr::ref_ptr<EntityModel> m_entity;
     BufferTable m_buffers;
+
+    /// A column that rows move in: a buffer of m_buffers other than "instance".
+    struct Column {
+        const Attribute* attribute;
+        Buffer* buffer;
+        bool holdsVectors;
+    };
+    vyr::VectorPOD<Column> m_columns; ///< In the order of m_buffers, which the moves keep.
+    bool m_hasOwningColumns = false;  ///< Whether a column's rows own something, which a shrink gives back.
     vyr::Vector<vyr::ref_ptr<CpuBuffer>> m_cpuBuffers; ///< By attribute id.
     vyr::ref_ptr<CpuBuffer> m_instanceCpuBuffer;
     vyr::Vector<vyr::ref_ptr<ArrayAllocator>> m_arrayAllocators;     ///< One for each vector column.

@@ -307,12 +307,14 @@ void EntityStorage::growVectorRows(AbstractValue* /*value*/) {
 
 // What the rows of destroyed instances own goes back at once: a free row of a vector column must hold no block.
 void EntityStorage::renewRows(std::size_t begin, std::size_t end) {
-    for (const auto& [attribute, buffer] : m_buffers) {
-        CpuBuffer* column = getCpuBuffer(attribute->getId());
-        if (attribute == EntityModel::instanceAttribute || !column || column->getFormat()->isPlain())
+    if (!m_hasOwningColumns)
+        return;
+    for (const Column& entry : m_columns) {
+        CpuBuffer* column = getCpuBuffer(entry.attribute->getId());
+        if (!column || column->getFormat()->isPlain())
             continue;
         column->update();
-        const Rows rows(column, buffer->getElementArraySize());
+        const Rows rows(column, entry.buffer->getElementArraySize());
         for (std::size_t row = begin; row < end; ++row)
             rows.renew(row);
     }
@@ -498,15 +500,25 @@ void EntityStorage::swapInstanceRows(std::size_t row1, std::size_t row2) {
 
 template <typename Visit>
 void EntityStorage::forEachColumn(Visit visit) {
+    for (const Column& entry : m_columns) {
+        CpuBuffer* column = entry.buffer->getCpuBuffer();
+        column->update();
+        // Only vector columns have allocators, which spares a cast for every row that moves.
+        const bool holdsVectors = entry.holdsVectors && !m_arrayAllocators.empty();
+        visit(Rows(column, entry.buffer->getElementArraySize(), holdsVectors));
+        column->commit();
+    }
+}
+
+// The columns that rows move in, in the order of the table, which an insertion may change.
+void EntityStorage::listColumns() {
+    m_columns.clear();
+    m_hasOwningColumns = false;
     for (const auto& [attribute, buffer] : m_buffers) {
         if (attribute == EntityModel::instanceAttribute)
             continue;
-        CpuBuffer* column = buffer->getCpuBuffer();
-        column->update();
-        // Only vector columns have allocators, which spares a cast for every row that moves.
-        const bool holdsVectors = !m_arrayAllocators.empty() && dynamic_cast<const VectorAttribute*>(attribute);
-        visit(Rows(column, buffer->getElementArraySize(), holdsVectors));
-        column->commit();
+        m_columns.push_back({attribute, buffer.get(), dynamic_cast<const VectorAttribute*>(attribute) != nullptr});
+        m_hasOwningColumns = m_hasOwningColumns || !buffer->getFormat()->isPlain();
     }
 }
 
@@ -620,6 +632,7 @@ Buffer* EntityStorage::getBuffer(const Attribute* attribute) {
     const ref_ptr<Buffer> buffer =
         new Buffer(attribute->getName(), attribute->getDefaultFormat(), attribute->getDefaultValue());
     m_buffers.insert(attribute, buffer);
+    listColumns();
     if (attribute->getNumElements())
         buffer->setElementArraySize(attribute->getNumElements());
     buffer->connect(this, attribute);

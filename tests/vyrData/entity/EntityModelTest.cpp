@@ -190,6 +190,28 @@ TEST_F(EntityModelTest, AnAttributeAddedToABaseLaterReachesEveryDerivedEntityAnd
               "a kind of tree with a long name");
 }
 
+// A storage of plain columns has no rows to renew when it shrinks, until its entity gains a column that owns its rows.
+TEST_F(EntityModelTest, ARowLeftByADestroyedInstanceIsRenewedInAColumnAddedLater) {
+    describe("shed.Tool", R"(<Entity name="Tool"><Attribute.Scalar name="weight" type="Real"/></Entity>)", "vyrEntity");
+    EntityModel* tool = getEntity(Path("shed.Tool"));
+    const ref_ptr<EntityStorage> tools = new EntityStorage(tool, 4);
+    tools->createAllCpuBuffers();
+    tools->createInstance();
+    const EntityPtr last = tools->createInstance();
+
+    loadElement(
+        R"(<Entity instance="shed.Tool"><Attribute.Scalar name="label" type="String" value="spare"/></Entity>)");
+    CpuBuffer* labels = tools->getCpuBuffer(tool->getAttribute("label"));
+    ASSERT_NE(labels, nullptr);
+    labels->update();
+    *static_cast<vyr::VyrString*>(labels->getElement(1)) = "hammer";
+    labels->commit();
+
+    tools->destroyInstance(last);
+    labels->update();
+    EXPECT_EQ(*static_cast<vyr::VyrString*>(labels->getElement(1)), "spare");
+}
+
 TEST_F(EntityModelTest, SharedDeclarationsReachDerivedEntitiesPresentAndFuture) {
     describe("lab.Cell", R"(<Entity name="Cell"/>)", "vyrEntity");
     describe("lab.Neuron", R"(<Entity name="Neuron" source="Cell"/>)", "vyrEntity");
