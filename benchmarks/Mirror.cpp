@@ -206,8 +206,9 @@ public:
         stamp(m_rows.data(), number);
         const std::uint64_t count = ROWS;
         double answer = WRONG;
-        if (!sendAll(&count, sizeof count) || !sendAll(m_rows.data(), ROWS * sizeof(double)) ||
-            !receiveAll(&answer, sizeof answer))
+        if (!sendAll(m_connection, &count, sizeof count) ||
+            !sendAll(m_connection, m_rows.data(), ROWS * sizeof(double)) ||
+            !receiveAll(m_connection, &answer, sizeof answer))
             return WRONG;
         return answer;
     }
@@ -215,30 +216,6 @@ public:
     [[nodiscard]] std::uint16_t port() const { return m_port; }
 
 private:
-    bool sendAll(const void* data, std::size_t bytes) const {
-        const auto* next = static_cast<const char*>(data);
-        while (bytes > 0) {
-            const ssize_t sent = ::send(m_connection, next, bytes, MSG_NOSIGNAL);
-            if (sent <= 0)
-                return false;
-            next += sent;
-            bytes -= static_cast<std::size_t>(sent);
-        }
-        return true;
-    }
-
-    bool receiveAll(void* data, std::size_t bytes) const {
-        auto* next = static_cast<char*>(data);
-        while (bytes > 0) {
-            const ssize_t got = ::recv(m_connection, next, bytes, 0);
-            if (got <= 0)
-                return false;
-            next += got;
-            bytes -= static_cast<std::size_t>(got);
-        }
-        return true;
-    }
-
     int m_listening = -1;
     int m_connection = -1;
     std::uint16_t m_port = 0;

@@ -61,19 +61,6 @@ int mirror(std::uint16_t port) {
     return EXIT_SUCCESS;
 }
 
-/// Reads until the bytes are complete; false when the connection has ended.
-bool receiveAll(int socket, void* data, std::size_t bytes) {
-    auto* next = static_cast<char*>(data);
-    while (bytes > 0) {
-        const ssize_t got = ::recv(socket, next, bytes, 0);
-        if (got <= 0)
-            return false;
-        next += got;
-        bytes -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 int copy(std::uint16_t port) {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -89,7 +76,7 @@ int copy(std::uint16_t port) {
         if (!receiveAll(socket, rows.data(), count * sizeof(double)))
             break;
         const double answer = isRound(rows.data(), count, rows.empty() ? WRONG : rows[0]) ? rows[0] : WRONG;
-        if (::send(socket, &answer, sizeof answer, MSG_NOSIGNAL) != sizeof answer)
+        if (!sendAll(socket, &answer, sizeof answer))
             break;
     }
     ::close(socket);

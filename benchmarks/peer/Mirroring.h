@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -26,5 +28,31 @@ constexpr std::size_t SAMPLE_STRIDE = 4099;
 
 /// What the receiver answers to rows that are not those of the round.
 constexpr double WRONG = -1;
+
+// The plain copy's two ends move whole blocks over a blocking socket; false when the connection has ended.
+
+[[nodiscard]] inline bool sendAll(int socket, const void* data, std::size_t bytes) {
+    const auto* next = static_cast<const char*>(data);
+    while (bytes > 0) {
+        const ssize_t sent = ::send(socket, next, bytes, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        next += sent;
+        bytes -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+[[nodiscard]] inline bool receiveAll(int socket, void* data, std::size_t bytes) {
+    auto* next = static_cast<char*>(data);
+    while (bytes > 0) {
+        const ssize_t got = ::recv(socket, next, bytes, 0);
+        if (got <= 0)
+            return false;
+        next += got;
+        bytes -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
 
 } // namespace vyr::bench::mirroring
