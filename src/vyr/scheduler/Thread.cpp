@@ -73,9 +73,9 @@ Thread::Thread(int id)
 }
 
 Thread::~Thread() {
-    releaseDefaultStorages();
     VYR_DEBUG() << VyrString::format("Destroying thread %d (%p), with current scratch pad size: %zuKB", getId(),
                                      static_cast<void*>(this), m_scratchPad.capacity() / 1024);
+    releaseDefaultStorages();
 }
 
 bool Thread::startWorker() {
