@@ -1,6 +1,7 @@
 #pragma once
 
 #include <vyr/Event.h>
+#include <vyr/Initializer.h>
 #include <vyr/ThreadState.h>
 #include <vyr/scheduler/ScratchPad.h>
 #include <vyrData/attribute/AttributeContainer.h>
@@ -125,6 +126,8 @@ private:
     [[nodiscard]] static bool isAnyTaskRunning();
     static bool startWorker();
     static void stopLastWorker();
+
+    static const InitializerRegistrator s_initializer;
 
     void run() override;
 
