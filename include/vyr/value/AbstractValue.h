@@ -106,7 +106,7 @@ public:
     void configure(TiXmlElement* element) override;
     void save(TiXmlElement* parent) const override;
 
-    /// A bound value writes nothing.
+    /// A bound value writes nothing, nor does one that holds the address of an object.
     void snapshot(TiXmlNode* parent, const VyrString& folder) const override;
     void rebind() override;
 

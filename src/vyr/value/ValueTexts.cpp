@@ -110,7 +110,12 @@ void AbstractValue::save(TiXmlElement* parent) const {
         element->SetAttribute("bind", m_bindPath.c_str());
 }
 
+// An object's address means nothing in another run, and cannot be read back: applying the snapshot would find the
+// object that a pointer points to instead, and give it the address as its value.
 void AbstractValue::snapshot(TiXmlNode* parent, const VyrString& /*folder*/) const {
+    static const vyrData::AbstractFormat* const s_addressFormat = vyrData::getFormat<Object*>();
+    if (m_format == s_addressFormat)
+        return;
     const auto text = m_source ? std::nullopt : toTextOrWarn();
     if (!text)
         return;

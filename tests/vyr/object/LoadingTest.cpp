@@ -284,7 +284,10 @@ TEST_F(Loading, AComponentTakesItsChildrenFromAModelsFiles) {
 }
 
 TEST_F(Loading, ATagHasOneLoader) {
-    EXPECT_TRUE(XmlLoaderRegistrator::hasLoadFunction("Value"));
+    for (const char* tag : {"Entity", "Storage", "Buffer", "Component", "HashTable", "Parameter.Scalar",
+                            "Parameter.Array", "Parameter.Pointer", "Pointer", "Value", "Task", "Kernel", "KernelGroup",
+                            "Loop", "Device", "Clock", "RealTimeClock", "Key"})
+        EXPECT_TRUE(XmlLoaderRegistrator::hasLoadFunction(tag)) << tag;
     EXPECT_FALSE(XmlLoaderRegistrator::hasLoadFunction("Object"));
     EXPECT_TRUE(XmlLoaderRegistrator::getLoadFunction("Object").empty());
     EXPECT_DEATH(XmlLoaderRegistrator("Value", {}), "An xml loader for tag 'Value' is already registered!");
