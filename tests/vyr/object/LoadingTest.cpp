@@ -60,6 +60,10 @@ TEST(SystemRoot, IsThereAfterInitFromAnyFolder) {
             vyrCore::init();
             ASSERT_NE(root(), nullptr);
             root()->addObject(new Component("a"));
+            loadSystemRoot();
+            ASSERT_NE(root(), nullptr);
+            EXPECT_EQ(root()->getObject("a"), nullptr);
+            root()->addObject(new Component("a"));
             std::cout.rdbuf(std::cerr.rdbuf());
             printNode("");
         },
