@@ -85,11 +85,18 @@ TEST_F(Pointers, ThatFollowAPlainValueReadNullOnceItsObjectHasGone) {
 }
 
 // An address means nothing in another run, and applying the snapshot would find what the pointer points to.
-TEST_F(Pointers, AndWhatHoldsAnAddressAreLeftOutOfASnapshot) {
+TEST_F(Pointers, AndWhatHoldsAnAddressLeaveItOutOfDescriptionsAndSnapshots) {
     const auto scene = loadChildren("<Value name='speed' type='Real' value='2.5'/><Component name='c'/>");
     auto& speed = dynamic_cast<AbstractValue&>(*scene->getObject("speed"));
     scene->addObject(new AbstractPointer("p", &speed));
-    scene->addObject(new AbstractValue("v", static_cast<const vyrData::AbstractType*>(nullptr), "@c"));
+    auto* value = new AbstractValue("v", static_cast<const vyrData::AbstractType*>(nullptr), "@c");
+    scene->addObject(value);
+    TiXmlElement description("Component");
+    value->save(&description);
+    std::string saved;
+    saved << description;
+    EXPECT_EQ(saved, R"(<Component><Value name="v" /></Component>)");
+
     TiXmlDocument snapshot;
     scene->snapshot(&snapshot, "");
     std::string text;
