@@ -128,4 +128,7 @@ private:
 /// The system root, which vyrCore::init() loads from "Root.vyrComponent". Null before that, and if it failed.
 [[nodiscard]] VYR_EXPORT Component* root();
 
+/// Loads the system root again from "Root.vyrComponent", in place of the one there is. vyrCore::init() calls it.
+VYR_EXPORT void loadSystemRoot();
+
 } // namespace vyr

@@ -4,7 +4,8 @@
 
 namespace vyr {
 
-/// A folder of the model tree. See Model::root().
+/// A folder of the model tree, owned by the namespace that holds it. The root lives until the models are released as
+/// the process exits; see Model::root().
 class VYR_EXPORT Namespace : public Component {
 public:
     [[nodiscard]] static Model* ClassModel();

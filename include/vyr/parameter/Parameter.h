@@ -8,7 +8,8 @@ namespace vyr {
 
 class Task;
 
-/// A named slot through which a task reads and writes data. It binds by path to the object that supplies that data.
+/// A named slot through which a task reads and writes data. It binds by path to the object that supplies that data, and
+/// belongs to the task that has added it, which holds it as a child.
 ///
 /// A name that begins with "@" is the bind path, and the parameter gets a name generated from it. A binding that cannot
 /// be made is an Error that leaves the parameter as it was. Nothing here locks: bind while the task is not running.

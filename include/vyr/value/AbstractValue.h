@@ -104,9 +104,11 @@ public:
 
     /// Reads "bind", and then "value".
     void configure(TiXmlElement* element) override;
+
+    /// Leaves out the "value" of one that holds the address of an object.
     void save(TiXmlElement* parent) const override;
 
-    /// A bound value writes nothing.
+    /// Writes nothing of a bound value, nor of one that holds the address of an object.
     void snapshot(TiXmlNode* parent, const VyrString& folder) const override;
     void rebind() override;
 
@@ -148,6 +150,9 @@ private:
     void callFunction(const VyrString& call);
     [[nodiscard]] std::optional<VyrString> toText() const;
     [[nodiscard]] std::optional<VyrString> toTextOrWarn() const;
+
+    /// What a description of the value says it holds. Nothing for the address of an object.
+    [[nodiscard]] std::optional<VyrString> textToStore() const;
 
     void convertTo(void* target, const vyrData::AbstractFormat* targetFormat) const;
     void setConverted(const void* element, const vyrData::AbstractFormat* format);

@@ -13,7 +13,8 @@ class Task;
 class UnresolvedTask;
 
 /// The result of a function task, such as "Math.Mul(@count, 3)", which is worked out again each time an argument
-/// changes. A value that is given such an expression is bound to one of these.
+/// changes. A value that is given such an expression is bound to one of these, and so keeps it alive; the function
+/// value holds its task.
 ///
 /// The call is a placeholder until its arguments can be found from where the value stands; then the task that serves
 /// it takes its place and runs once. Its parameters are "arg", or "arg1", "arg2" and so on, and "result".

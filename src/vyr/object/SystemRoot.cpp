@@ -25,6 +25,14 @@ VyrString findRootFile() {
     return installed.empty() ? file : installed;
 }
 
+const InitializerRegistrator s_initializer(&loadSystemRoot, 0, __FILE__);
+
+} // namespace
+
+Component* root() {
+    return s_root;
+}
+
 void loadSystemRoot() {
     const VyrString file = findRootFile();
     if (file.empty())
@@ -34,14 +42,6 @@ void loadSystemRoot() {
     s_root = dynamic_cast<Component*>(object.get());
     if (!s_root)
         VYR_ERROR() << "Error initializing system root from path: '" << ROOT_FILE << "'";
-}
-
-const InitializerRegistrator s_initializer(&loadSystemRoot, 0, __FILE__);
-
-} // namespace
-
-Component* root() {
-    return s_root;
 }
 
 } // namespace vyr

@@ -34,6 +34,13 @@ std::optional<VyrString> AbstractValue::toTextOrWarn() const {
     return text;
 }
 
+// An object's address means nothing in another run, and cannot be read back. Applying a snapshot would even give it to
+// the object that a pointer points to, as that object's value.
+std::optional<VyrString> AbstractValue::textToStore() const {
+    static const vyrData::AbstractFormat* const s_addressFormat = vyrData::getFormat<Object*>();
+    return m_format == s_addressFormat ? std::nullopt : toTextOrWarn();
+}
+
 void AbstractValue::getAsAscii(VyrString& text) const {
     text = toTextOrWarn().value_or(text);
 }
@@ -104,14 +111,14 @@ void AbstractValue::configure(TiXmlElement* element) {
 void AbstractValue::save(TiXmlElement* parent) const {
     TiXmlElement* element = appendElement(parent, "Value");
     element->SetAttribute("name", getName().c_str());
-    if (const auto text = toTextOrWarn())
+    if (const auto text = textToStore())
         element->SetAttribute("value", *text);
     if (!m_bindPath.empty())
         element->SetAttribute("bind", m_bindPath.c_str());
 }
 
 void AbstractValue::snapshot(TiXmlNode* parent, const VyrString& /*folder*/) const {
-    const auto text = m_source ? std::nullopt : toTextOrWarn();
+    const auto text = m_source ? std::nullopt : textToStore();
     if (!text)
         return;
     TiXmlElement* element = appendElement(parent, "Value");

@@ -60,6 +60,10 @@ TEST(SystemRoot, IsThereAfterInitFromAnyFolder) {
             vyrCore::init();
             ASSERT_NE(root(), nullptr);
             root()->addObject(new Component("a"));
+            loadSystemRoot();
+            ASSERT_NE(root(), nullptr);
+            EXPECT_EQ(root()->getObject("a"), nullptr);
+            root()->addObject(new Component("a"));
             std::cout.rdbuf(std::cerr.rdbuf());
             printNode("");
         },
@@ -284,7 +288,10 @@ TEST_F(Loading, AComponentTakesItsChildrenFromAModelsFiles) {
 }
 
 TEST_F(Loading, ATagHasOneLoader) {
-    EXPECT_TRUE(XmlLoaderRegistrator::hasLoadFunction("Value"));
+    for (const char* tag : {"Entity", "Storage", "Buffer", "Component", "HashTable", "Parameter.Scalar",
+                            "Parameter.Array", "Parameter.Pointer", "Pointer", "Value", "Task", "Kernel", "KernelGroup",
+                            "Loop", "Device", "Clock", "RealTimeClock", "Key"})
+        EXPECT_TRUE(XmlLoaderRegistrator::hasLoadFunction(tag)) << tag;
     EXPECT_FALSE(XmlLoaderRegistrator::hasLoadFunction("Object"));
     EXPECT_TRUE(XmlLoaderRegistrator::getLoadFunction("Object").empty());
     EXPECT_DEATH(XmlLoaderRegistrator("Value", {}), "An xml loader for tag 'Value' is already registered!");

@@ -84,6 +84,31 @@ TEST_F(Pointers, ThatFollowAPlainValueReadNullOnceItsObjectHasGone) {
     EXPECT_EQ(scene->getResource("p"), nullptr);
 }
 
+// An address means nothing in another run, and applying the snapshot would find what the pointer points to.
+TEST_F(Pointers, AndWhatHoldsAnAddressLeaveItOutOfDescriptionsAndSnapshots) {
+    const auto scene = loadChildren("<Value name='speed' type='Real' value='2.5'/><Component name='c'/>");
+    auto& speed = dynamic_cast<AbstractValue&>(*scene->getObject("speed"));
+    scene->addObject(new AbstractPointer("p", &speed));
+    auto* value = new AbstractValue("v", static_cast<const vyrData::AbstractType*>(nullptr), "@c");
+    scene->addObject(value);
+    TiXmlElement description("Component");
+    value->save(&description);
+    std::string saved;
+    saved << description;
+    EXPECT_EQ(saved, R"(<Component><Value name="v" /></Component>)");
+
+    TiXmlDocument snapshot;
+    scene->snapshot(&snapshot, "");
+    std::string text;
+    text << snapshot;
+    EXPECT_EQ(text, R"(<Component instance="scene"><Value instance="speed" value="2.5" />)"
+                    R"(<Component instance="c" /></Component>)");
+
+    speed.setExpression("4");
+    scene->configure(snapshot.RootElement());
+    EXPECT_EQ(speed.get<double>(), 2.5);
+}
+
 TEST_F(Pointers, InCirclesNeitherHangALookupNorOverflowTheStack) {
     const ref_ptr<Component> scene = new Component("scene");
     scene->addObject(new AbstractPointer("p", "@scene"));
