@@ -15,6 +15,7 @@
 #include <iostream>
 #include <list>
 #include <random>
+#include <sstream>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -177,6 +178,26 @@ TEST_F(RawPeers, ReadOurBytesAndSendTheirsOneAtATimeInTheOtherByteOrder) {
     peer.send(message(0x900, word(1) + word(2) + word(0) + littleEndian(1.5f) + littleEndian(2.5f)));
     EXPECT_TRUE(pumpUntil([&] { return rowsOf(copy) == std::vector{1.5, 2.5}; }));
     EXPECT_EQ(peer.available(), "");
+}
+
+// What the host says of a peer as it comes and goes.
+TEST_F(RawPeers, AreGreetedAndSeenOffInTheOutput) {
+    vyr::test::StreamCapture output(std::cout);
+    Peer& peer = join();
+    Device* device = accepted();
+    std::ostringstream socket;
+    socket << static_cast<const void*>(device->getSocket());
+    const std::string greeting = output.take();
+    EXPECT_THAT(greeting, HasSubstr("Connection accepted! socket: " + socket.str() +
+                                    ", addr: 16777343:" + std::to_string(peer.socket().localPort()) + "\n"));
+    EXPECT_THAT(greeting, HasSubstr("Got remote byte order: 1\n"));
+    EXPECT_EQ(device->getName(), "Network device: 127.0.0.1");
+
+    peer.socket().close();
+    EXPECT_TRUE(pumpUntil([&] { return m_host->getNumRemoteDevices() == 0; }));
+    const std::string farewell = output.take();
+    EXPECT_THAT(farewell, HasSubstr("Remote socket " + socket.str() + " closed\n"));
+    EXPECT_THAT(farewell, HasSubstr("Destroying network device: "));
 }
 
 TEST_F(RawPeers, GetWholeMessagesWhenABindComesWhileAnUpdateIsHalfSent) {
