@@ -200,6 +200,26 @@ TEST_F(RawPeers, AreGreetedAndSeenOffInTheOutput) {
     EXPECT_THAT(farewell, HasSubstr("Destroying network device: "));
 }
 
+TEST_F(RawPeers, AreAcceptedOneACall) {
+    // The first call only starts to listen.
+    vyr::test::StreamCapture output(std::cout);
+    const vyr::ref_ptr<TestHost> host = new TestHost;
+    EXPECT_NE(host->getServerSocket(), nullptr);
+    EXPECT_EQ(output.take(), "");
+
+    const RawSocket first = RawSocket::connectTo(host->port());
+    const RawSocket second = RawSocket::connectTo(host->port());
+    for (int round = 0; round < 100000 && host->getNumRemoteDevices() < 2; ++round) {
+        const std::size_t before = host->getNumRemoteDevices();
+        host->acceptConnection();
+        EXPECT_LE(host->getNumRemoteDevices(), before + 1);
+    }
+    EXPECT_EQ(host->getNumRemoteDevices(), 2);
+    for (Device* device : host->devices())
+        host->unregisterRemoteDevice(device);
+    vyr::root()->removeObject(host.get());
+}
+
 TEST_F(RawPeers, GetWholeMessagesWhenABindComesWhileAnUpdateIsHalfSent) {
     Peer& peer = join();
     Device* device = accepted();
