@@ -310,6 +310,30 @@ TEST_F(RawPeers, GetNoUpdateOfABufferThatHasOutgrownAMessageAndGoOn) {
     expectMessage(peer, message(0x900, word(2) + word(2) + word(0) + bigEndian(0.0) + bigEndian(0.0)));
 }
 
+// A bool that holds another byte than 0 or 1 cannot be read, and a peer may send any byte.
+TEST_F(RawPeers, WhoSendFlagsOfAnyByteSetThemTrueOrFalse) {
+    Peer& peer = join();
+    Device* device = accepted();
+    const auto byteOf = [](const void* element) { return *static_cast<const unsigned char*>(element); };
+
+    vyr::Value<bool>* flag = addValue(m_places.front().get(), "flag", false);
+    peer.send(message(0x600, word(0) + text("Raw.flag") + text("Bool")));
+    expectMessage(peer, message(0x700, word(0) + std::string(1, '\0')));
+    peer.send(message(0x700, word(0) + std::string(1, '\5')));
+    EXPECT_TRUE(pumpUntil([&] { return byteOf(flag->ptr()) != 0; }));
+    EXPECT_EQ(byteOf(flag->ptr()), 1);
+
+    vyrData::Buffer* flags = addBuffer(place("Flags"), "rows", "Bool");
+    device->bindBuffer(flags, "Their.flags");
+    expectMessage(peer, message(0x800, word(0) + text("Their.flags") + text("Bool") + text("8bit")));
+    peer.send(message(0x900, word(0) + word(3) + word(0) + std::string{'\5', '\0', '\xff'}));
+    EXPECT_TRUE(pumpUntil([&] { return flags->size() == 3; }));
+    vyrData::CpuBuffer* cpu = flags->getCpuBuffer();
+    cpu->update();
+    const auto* rows = static_cast<const unsigned char*>(cpu->ptr());
+    EXPECT_EQ(std::vector<int>(rows, rows + 3), (std::vector<int>{1, 0, 1}));
+}
+
 TEST_F(RawPeers, WhoBreakTheProtocolAreDroppedWhileTheOthersAreServed) {
     struct Case {
         const char* what;
