@@ -5,7 +5,8 @@
 
 namespace vyrGL {
 
-/// What the GL device's transfers give back: they are complete when they return, and so is it.
+/// What the GL device's transfers give back, for the caller to take a reference on: they are complete when they
+/// return, and so is it.
 class VYR_EXPORT SyncTag : public vyr::SyncTag {
 public:
     [[nodiscard]] Status getStatus() override { return DONE; }

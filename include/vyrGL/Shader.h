@@ -34,11 +34,13 @@ protected:
     vyr::VyrString m_path;
 };
 
+/// The vertex stage of a kernel's program; the kernel owns it.
 class VYR_EXPORT VertexShader : public Shader {
 public:
     void build(const vyr::VyrString& path);
 };
 
+/// The fragment stage of a kernel's program; the kernel owns it.
 class VYR_EXPORT FragmentShader : public Shader {
 public:
     void build(const vyr::VyrString& path);

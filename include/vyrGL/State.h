@@ -57,6 +57,7 @@ private:
     vyr::ref_ptr<vyr::Value<bool>> m_value;
 };
 
+/// Sets the size of points, in pixels, for the draw.
 class VYR_EXPORT PointSizeState : public State {
 public:
     explicit PointSizeState(float size);
@@ -66,6 +67,7 @@ private:
     float m_size;
 };
 
+/// Sets the width of lines, in pixels, for the draw.
 class VYR_EXPORT LineWidthState : public State {
 public:
     explicit LineWidthState(float width);
@@ -75,6 +77,7 @@ private:
     float m_width;
 };
 
+/// Switches writing to the depth buffer on (GL_TRUE) or off (GL_FALSE) for the draw.
 class VYR_EXPORT DepthMaskState : public State {
 public:
     explicit DepthMaskState(std::uint8_t flag);
@@ -84,6 +87,7 @@ private:
     std::uint8_t m_flag;
 };
 
+/// Sets one integer parameter of a texture environment, such as the texture coordinates of point sprites.
 class VYR_EXPORT TexEnvState : public State {
 public:
     TexEnvState(std::uint32_t target, std::uint32_t parameterName, std::int32_t parameter);
@@ -95,6 +99,7 @@ private:
     std::int32_t m_parameter;
 };
 
+/// Sets how the polygons of one face or both are drawn: as points, outlines or filled.
 class VYR_EXPORT PolygonModeState : public State {
 public:
     PolygonModeState(std::uint32_t face, std::uint32_t mode);

@@ -16,7 +16,7 @@ namespace vyrNet {
 /// block could not be handled, but a corrupt or cut-short stream is refused silently.
 class VYR_EXPORT Compress {
 public:
-    /// The finished result of one call.
+    /// The finished result of one call, which the caller holds.
     class VYR_EXPORT Data : public vyr::Referenced {
     public:
         enum Kind : std::uint32_t { COMPRESSED = 1, DECOMPRESSED = 2 };

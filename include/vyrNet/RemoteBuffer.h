@@ -10,7 +10,8 @@ namespace vyrNet {
 
 class Device;
 
-/// The copy of a Buffer on a remote device.
+/// The copy of a Buffer on a remote device. The Buffer owns it like any copy, and the remote device holds it too until
+/// it is disconnected.
 ///
 /// The side that binds a buffer gets a read-only copy, through which the peer's rows arrive. The side that was asked
 /// gets one that streams: each change of its Buffer's size or rows is sent to the peer, in the binder's format and byte
@@ -89,7 +90,6 @@ private:
     bool m_pending = false;  ///< A change came while the update was on its way.
     bool m_followUp = false; ///< One that the update does not carry.
     bool m_isFilling = false;
-    bool m_receiving = false;
     bool m_readOnly = false;
     bool m_detached = false;
     vyr::VyrString m_path;

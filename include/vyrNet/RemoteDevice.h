@@ -50,7 +50,8 @@ public:
         BUFFER_UPDATE = 0x900,
     };
 
-    /// Pairs the local object of a path with the remote one, once the local object exists.
+    /// Pairs the local object of a path with the remote one, once the local object exists. It is a child of its
+    /// device until then.
     class VYR_EXPORT Binding : public vyr::Object {
     public:
         /// Named local + ":" + remote.

@@ -11,10 +11,10 @@ class Device;
 
 /// One side of a value paired with a peer's: it follows a local value, and sends each of its changes to the peer.
 ///
-/// Made by the remote device when either side binds. It holds its local value in the type's default format, and sends
-/// one element of that, in this process's byte order, behind the binding's id; the receiver swaps it. At most one
-/// update of it is on its way at a time: changes made meanwhile cost one more, which carries the latest content. A
-/// received update is set on the local value, and is not sent back.
+/// Made and held by the remote device when either side binds, until it is disconnected. It holds its local value in
+/// the type's default format, and sends one element of that, in this process's byte order, behind the binding's id;
+/// the receiver swaps it. At most one update of it is on its way at a time: changes made meanwhile cost one more, which
+/// carries the latest content. A received update is set on the local value, and is not sent back.
 class VYR_EXPORT AbstractValue : public vyr::AbstractValue {
 public:
     [[nodiscard]] std::uint32_t getId() const { return m_id; }

@@ -463,6 +463,7 @@ void Device::handleBufferUpdate(const unsigned char* payload, std::uint32_t size
     if (before < first)
         cpu->initialize({before, first});
     vyrData::transform(cpu->getElement(first), cpu->getFormat(), content, format, count);
+    wire::settleFlags(cpu->getFormat(), cpu->getElement(first), count);
     buffer->resize(rows, true);
     cpu->commit();
 }

@@ -77,6 +77,7 @@ void AbstractValue::receive(const unsigned char* content) {
     std::memcpy(m_received->ptr(), content, format->getSize());
     if (m_device->getByteOrder() != vyr::CpuDevice::instance()->getByteOrder())
         format->swapByteOrder(m_received->ptr(), m_received->ptr(), 1);
+    wire::settleFlags(format, m_received->ptr(), 1);
     // The local value's update comes back through this one, and must not go back to the peer.
     const vyr::ScopedAssignment receiving(m_receiving, true);
     local->set(m_received.get());

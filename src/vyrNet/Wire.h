@@ -2,6 +2,7 @@
 
 #include <vyr/Vector.h>
 #include <vyr/VyrString.h>
+#include <vyrData/format/TypeOf.h>
 #include <vyrNet/RemoteDevice.h>
 
 #include <cstdint>
@@ -35,6 +36,16 @@ inline void writeWord(unsigned char* target, std::uint32_t word) {
     writeWord(reinterpret_cast<unsigned char*>(&header.type), type);
     writeWord(reinterpret_cast<unsigned char*>(&header.size), size);
     return header;
+}
+
+/// A bool holds 0 or 1, and reading one that holds another byte is undefined; a peer may send any byte. So flags that
+/// came from a peer are made 0 or 1. Elements of other formats are left as they are.
+inline void settleFlags(const vyrData::AbstractFormat* format, void* elements, std::size_t count) {
+    if (format != vyrData::getFormat<bool>())
+        return;
+    auto* flags = static_cast<unsigned char*>(elements);
+    for (std::size_t i = 0; i < count; ++i)
+        flags[i] = flags[i] != 0;
 }
 
 /// Reads the fields of one payload in turn, and refuses any that would reach past its end.

@@ -15,6 +15,7 @@
 #include <iostream>
 #include <list>
 #include <random>
+#include <sstream>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -179,6 +180,46 @@ TEST_F(RawPeers, ReadOurBytesAndSendTheirsOneAtATimeInTheOtherByteOrder) {
     EXPECT_EQ(peer.available(), "");
 }
 
+// What the host says of a peer as it comes and goes.
+TEST_F(RawPeers, AreGreetedAndSeenOffInTheOutput) {
+    vyr::test::StreamCapture output(std::cout);
+    Peer& peer = join();
+    Device* device = accepted();
+    std::ostringstream socket;
+    socket << static_cast<const void*>(device->getSocket());
+    const std::string greeting = output.take();
+    EXPECT_THAT(greeting, HasSubstr("Connection accepted! socket: " + socket.str() +
+                                    ", addr: 16777343:" + std::to_string(peer.socket().localPort()) + "\n"));
+    EXPECT_THAT(greeting, HasSubstr("Got remote byte order: 1\n"));
+    EXPECT_EQ(device->getName(), "Network device: 127.0.0.1");
+
+    peer.socket().close();
+    EXPECT_TRUE(pumpUntil([&] { return m_host->getNumRemoteDevices() == 0; }));
+    const std::string farewell = output.take();
+    EXPECT_THAT(farewell, HasSubstr("Remote socket " + socket.str() + " closed\n"));
+    EXPECT_THAT(farewell, HasSubstr("Destroying network device: "));
+}
+
+TEST_F(RawPeers, AreAcceptedOneACall) {
+    // The first call only starts to listen.
+    vyr::test::StreamCapture output(std::cout);
+    const vyr::ref_ptr<TestHost> host = new TestHost;
+    EXPECT_NE(host->getServerSocket(), nullptr);
+    EXPECT_EQ(output.take(), "");
+
+    const RawSocket first = RawSocket::connectTo(host->port());
+    const RawSocket second = RawSocket::connectTo(host->port());
+    for (int round = 0; round < 100000 && host->getNumRemoteDevices() < 2; ++round) {
+        const std::size_t before = host->getNumRemoteDevices();
+        host->acceptConnection();
+        EXPECT_LE(host->getNumRemoteDevices(), before + 1);
+    }
+    EXPECT_EQ(host->getNumRemoteDevices(), 2);
+    for (Device* device : host->devices())
+        host->unregisterRemoteDevice(device);
+    vyr::root()->removeObject(host.get());
+}
+
 TEST_F(RawPeers, GetWholeMessagesWhenABindComesWhileAnUpdateIsHalfSent) {
     Peer& peer = join();
     Device* device = accepted();
@@ -267,6 +308,30 @@ TEST_F(RawPeers, GetNoUpdateOfABufferThatHasOutgrownAMessageAndGoOn) {
 
     buffers[2]->resize(2, false);
     expectMessage(peer, message(0x900, word(2) + word(2) + word(0) + bigEndian(0.0) + bigEndian(0.0)));
+}
+
+// A bool that holds another byte than 0 or 1 cannot be read, and a peer may send any byte.
+TEST_F(RawPeers, WhoSendFlagsOfAnyByteSetThemTrueOrFalse) {
+    Peer& peer = join();
+    Device* device = accepted();
+    const auto byteOf = [](const void* element) { return *static_cast<const unsigned char*>(element); };
+
+    vyr::Value<bool>* flag = addValue(m_places.front().get(), "flag", false);
+    peer.send(message(0x600, word(0) + text("Raw.flag") + text("Bool")));
+    expectMessage(peer, message(0x700, word(0) + std::string(1, '\0')));
+    peer.send(message(0x700, word(0) + std::string(1, '\5')));
+    EXPECT_TRUE(pumpUntil([&] { return byteOf(flag->ptr()) != 0; }));
+    EXPECT_EQ(byteOf(flag->ptr()), 1);
+
+    vyrData::Buffer* flags = addBuffer(place("Flags"), "rows", "Bool");
+    device->bindBuffer(flags, "Their.flags");
+    expectMessage(peer, message(0x800, word(0) + text("Their.flags") + text("Bool") + text("8bit")));
+    peer.send(message(0x900, word(0) + word(3) + word(0) + std::string{'\5', '\0', '\xff'}));
+    EXPECT_TRUE(pumpUntil([&] { return flags->size() == 3; }));
+    vyrData::CpuBuffer* cpu = flags->getCpuBuffer();
+    cpu->update();
+    const auto* rows = static_cast<const unsigned char*>(cpu->ptr());
+    EXPECT_EQ(std::vector<int>(rows, rows + 3), (std::vector<int>{1, 0, 1}));
 }
 
 TEST_F(RawPeers, WhoBreakTheProtocolAreDroppedWhileTheOthersAreServed) {
