@@ -15,7 +15,6 @@
 #include <vyrIO/FileSystem.h>
 
 #include "vyr/object/Descriptions.h"
-#include "vyrData/StorageLink.h"
 
 #include <algorithm>
 #include <array>
@@ -886,27 +885,4 @@ void EntityStorage::save(TiXmlElement* parent) const {
     vyrIO::FileSystem::mkdir(folder);
 }
 
-namespace storage {
-
-vyr::Component* asComponent(EntityStorage* storage) {
-    return storage;
-}
-
-bool hasCreatedCpuBuffers(const EntityStorage* storage) {
-    return storage->hasCreatedCpuBuffers();
-}
-
-bool initializesNewInstances(const EntityStorage* storage) {
-    return storage->getInitNewInstances();
-}
-
-void registerCpuBuffer(EntityStorage* storage, CpuBuffer* buffer) {
-    storage->registerCpuBuffer(buffer);
-}
-
-void createAllCpuBuffers(EntityStorage* storage) {
-    storage->createAllCpuBuffers();
-}
-
-} // namespace storage
 } // namespace vyrData
