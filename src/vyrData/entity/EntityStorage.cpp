@@ -781,15 +781,19 @@ std::size_t EntityStorage::getNumBytes() const {
 }
 
 vyr::Object* EntityStorage::getResourceImpl(const Path& path, vyr::Model* model) {
-    if (!path.empty() && path.tail().empty() && path.root() == getName())
+    if (path.empty())
+        return vyr::Component::getResourceImpl(path, model);
+    if (!path.hasTail() && path.root() == getName())
         return vyr::Object::getResourceImpl(Path(), model);
-    if (!path.empty()) {
-        if (const Attribute* attribute = m_entity->getAttribute(path.root().str())) {
-            if (Buffer* buffer = getBuffer(attribute))
-                return buffer->getResourceImpl(path.tail(), model);
-        }
+    if (const Attribute* attribute = m_entity->getAttribute(path.root().str())) {
+        if (Buffer* buffer = getBuffer(attribute))
+            return buffer->getResourceImpl(path.tail(), model);
     }
-    return vyr::Component::getResourceImpl(path, model);
+    if (vyr::Object* found = vyr::Component::getResourceImpl(path, model))
+        return found;
+    // The counts of columns with several elements an instance name the storage, which no component may enclose, as a
+    // thread's own storages show.
+    return path.hasTail() && path.root() == getName() ? getResourceImpl(path.tail(), model) : nullptr;
 }
 
 // Diagnostics
