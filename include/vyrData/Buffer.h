@@ -24,7 +24,8 @@ class EntityStorage;
 ///     static_cast<double*>(rows->ptr())[7] = 2.0;
 ///     rows->commit();
 ///
-/// The Buffer owns its copies. Nothing here locks: one thread at a time changes the size or the table of copies.
+/// The Buffer owns its copies; an entity storage holds its columns, and a component the buffers it describes. Nothing
+/// here locks: one thread at a time changes the size or the table of copies.
 class VYR_EXPORT Buffer : public vyr::Component {
 public:
     using UpdateEvent = vyr::Event1<Buffer*>;

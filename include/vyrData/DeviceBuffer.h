@@ -150,6 +150,7 @@ protected:
 
 private:
     friend Buffer;
+    friend class ArrayAllocator;
     friend class BufferProxyAllocator;
     friend ShareHandle;
     friend vyr::ArrayParameter;
@@ -177,6 +178,7 @@ private:
 
     /// Set by the Buffer for the CPU copy of an entity storage, which fills its own rows.
     bool m_storageManaged = false;
+    bool m_keepAllRows = false; ///< Set by an array allocator for its elements, whose blocks lie beyond the size.
     bool m_keepContents = true;
     bool m_initElements = true;
 

@@ -9,6 +9,8 @@ namespace vyrData {
 class DeviceBuffer;
 
 /// Hands one storage over between the devices of two kinds that can share it, such as the CPU and a graphics context.
+///
+/// The table of bridges holds each one that is registered for as long as the process runs.
 class VYR_EXPORT ShareBridge : public vyr::Referenced {
 public:
     /// Re-establishes sharing after one of the two replaced its storage.

@@ -5,8 +5,7 @@
 #include <vyr/object/Model.h>
 #include <vyr/value/Value.h>
 #include <vyrData/ShareHandle.h>
-
-#include "vyrData/StorageLink.h"
+#include <vyrData/entity/EntityStorage.h>
 
 #include <algorithm>
 #include <iostream>
@@ -97,7 +96,7 @@ DeviceBuffer* Buffer::getDeviceBuffer(vyr::Device* device) {
     registerDeviceBuffer(created);
     const bool onCpu = device == vyr::CpuDevice::instance();
     if (onCpu && m_storage)
-        storage::registerCpuBuffer(m_storage, static_cast<CpuBuffer*>(created.get()));
+        m_storage->registerCpuBuffer(static_cast<CpuBuffer*>(created.get()));
     if (onCpu) {
         created->update();
         if (m_storage && hasCreatedCpuBuffers()) {
@@ -193,7 +192,7 @@ void Buffer::flip() {
 }
 
 bool Buffer::hasCreatedCpuBuffers() const {
-    return m_storage && storage::hasCreatedCpuBuffers(m_storage);
+    return m_storage && m_storage->hasCreatedCpuBuffers();
 }
 
 void Buffer::resizeCallback(AbstractValue* value) {
@@ -209,7 +208,7 @@ void Buffer::resizeCallback(AbstractValue* value) {
         m_initialize = true;
     m_explicitInitialize = false;
     if (m_storage) {
-        m_initialize = storage::initializesNewInstances(m_storage);
+        m_initialize = m_storage->getInitNewInstances();
         if (hasCreatedCpuBuffers())
             getCpuBuffer()->resize(m_size, m_initialize);
     }
@@ -259,7 +258,7 @@ void Buffer::setReference(DeviceBuffer* deviceBuffer) {
 void Buffer::connect(EntityStorage* storage, const Attribute* attribute) {
     m_storage = storage;
     m_attribute = attribute;
-    vyr::Component* owner = storage::asComponent(storage);
+    vyr::Component* owner = storage;
     auto* storageSize = dynamic_cast<AbstractValue*>(owner->getObject("numElements"));
     auto* storageCapacity = dynamic_cast<AbstractValue*>(owner->getObject("capacity"));
     const std::size_t k = getElementArraySize();

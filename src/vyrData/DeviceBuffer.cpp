@@ -52,7 +52,7 @@ bool DeviceBuffer::isDirty() const {
 }
 
 bool DeviceBuffer::keepsAllRows() const {
-    return m_abstractBuffer && m_abstractBuffer->getName() == INSTANCE_COLUMN;
+    return m_keepAllRows || (m_abstractBuffer && m_abstractBuffer->getName() == INSTANCE_COLUMN);
 }
 
 void DeviceBuffer::reserve(std::size_t n) {

@@ -4,6 +4,8 @@
 #include <vyr/Initializer.h>
 #include <vyrData/DeviceBuffer.h>
 
+#include "vyr/object/KeepAlive.h"
+
 #include <algorithm>
 
 namespace vyrData {
@@ -80,7 +82,7 @@ void ShareHandle::addBuffer(DeviceBuffer* buffer) {
 }
 
 void ShareHandle::removeBuffer(DeviceBuffer* buffer) {
-    const vyr::ref_ptr<ShareHandle> keep = this;
+    const auto alive = vyr::keepAlive(this);
     const auto found = std::find(m_buffers.begin(), m_buffers.end(), buffer);
     if (found != m_buffers.end())
         m_buffers.erase(found);

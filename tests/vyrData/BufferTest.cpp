@@ -196,6 +196,12 @@ TEST(Buffers, PrintTheirRowsAsText) {
     buffer->getCpuBuffer()->commit();
     buffer->print();
     EXPECT_EQ(output.take(), "== Buffer: @printed\n[0]: 0\n[1]: -4\n\n");
+
+    const ref_ptr<Buffer> jobs = new Buffer("jobs", getType("Job"), nullptr);
+    jobs->resize(1, true);
+    jobs->print();
+    EXPECT_EQ(output.take(), "== Buffer: @jobs\n@jobs: Can not print buffer of type 'Job', does not have an ascii "
+                             "format...\n\n");
 }
 
 TEST(Channels, RefuseAByteOrderChangeThatTheFormatCannotMake) {

@@ -79,5 +79,15 @@ TEST(ShareHandles, HandTheStorageOverInsteadOfCopying) {
     EXPECT_EQ(handle->getActiveBuffer(), nullptr);
 }
 
+TEST(ShareHandles, SurviveARemovalBeforeAnyoneCountsThem) {
+    const ref_ptr<Buffer> buffer = new Buffer("rows", getFormat("Real"), nullptr);
+    CpuBuffer* stranger = buffer->getCpuBuffer();
+    auto* handle = new ShareHandle;
+    handle->removeBuffer(stranger);
+    const ref_ptr<ShareHandle> counted = handle;
+    EXPECT_TRUE(counted->getBuffers().empty());
+    EXPECT_EQ(stranger->getShareHandle(), nullptr);
+}
+
 } // namespace
 } // namespace vyrData

@@ -27,8 +27,9 @@ class EntityStorage;
 ///
 /// Every entity derives from the root entity "Entity", whose one attribute "instance" has the id 0 everywhere. An
 /// attribute's id is its place in the list, the same in the entity that added it and in all that derive from that one.
-/// An entity owns the attributes that it added, and points to those that it inherited by children of their names.
-/// Entities are built while descriptions load, and only read afterwards.
+/// An entity owns the attributes that it added, and points to those that it inherited by children of their names. The
+/// model tree holds the entities it has read, and their storages hold them too; a base does not hold the entities
+/// derived from it. Entities are built while descriptions load, and only read afterwards.
 class VYR_EXPORT EntityModel : public vyr::Model {
 public:
     /// A buffer that each storage of the entity holds once.
@@ -102,6 +103,7 @@ private:
     void addSharedBuffer(const SharedBuffer& buffer);
     void addSharedStorage(const SharedStorage& storage);
     void readChild(vyr::TiXmlElement* child);
+    void readSharedBuffer(vyr::TiXmlElement* child);
     void readSharedStorage(vyr::TiXmlElement* child);
     static void renumber(Attribute* attribute, std::size_t id);
 

@@ -37,7 +37,8 @@ class Array;
 ///     double* mass = static_cast<double*>(bodies->getCpuBuffer(massAttribute)->ptr());
 ///
 /// Operations that move rows take every column that exists along, on whichever device its newest copy lies, and commit
-/// it on the CPU. A storage takes no lock: one thread at a time changes it.
+/// it on the CPU. Its parent component, a thread or a pointer holds it, and it holds its entity and its columns. A
+/// storage takes no lock: one thread at a time changes it.
 class VYR_EXPORT EntityStorage : public vyr::Component, public AttributeContainer {
 public:
     using BufferTable = vyr::HashTable<const Attribute*, vyr::ref_ptr<Buffer>>;

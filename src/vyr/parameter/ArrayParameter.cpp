@@ -7,9 +7,9 @@
 #include <vyr/object/XmlLoaderRegistrator.h>
 #include <vyr/task/Task.h>
 #include <vyrData/Buffer.h>
+#include <vyrData/entity/EntityStorage.h>
 
 #include "vyr/object/Descriptions.h"
-#include "vyrData/StorageLink.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -92,7 +92,7 @@ void ArrayParameter::setBuffer(Buffer* buffer) {
 
     const VyrString& typeName = buffer->getType()->getName().str();
     if (typeName.ends_with("Ptr") && buffer->getStorage() && device == CpuDevice::instance())
-        vyrData::storage::createAllCpuBuffers(buffer->getStorage());
+        buffer->getStorage()->createAllCpuBuffers();
     if (auto* cpu = dynamic_cast<vyrData::CpuBuffer*>(m_deviceBuffer.get()))
         m_array.setBuffer(cpu);
     getUpdateEvent().trigger(this);

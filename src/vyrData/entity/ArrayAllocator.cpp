@@ -57,6 +57,11 @@ ArrayAllocator::ArrayAllocator(CpuBuffer* arrayBuffer, CpuBuffer* elementBuffer)
     m_elementBuffer->getReallocationEvent().addCallback(&m_reallocationCallback);
     m_previousBase = base();
 
+    // The blocks are the allocator's, whatever count the element buffer is given from outside: none is filled anew,
+    // and all go along when it grows.
+    m_elementBuffer->setInitElements(false);
+    m_elementBuffer->m_keepAllRows = true;
+
     const std::size_t size = m_elementBuffer->size();
     if (size < elements(m_minTier))
         return;

@@ -165,12 +165,19 @@ void EntityModel::readChild(TiXmlElement* child) {
     else if (is("Attribute.HashSet"))
         VYR_XML_ERROR(child, "Attributes of the kind '%s' are not supported", child->Value());
     else if (is("Shared.Buffer"))
-        addSharedBuffer({vyr::requireAttribute(child, "name", "Shared buffer must have a name"),
-                         vyrData::getFormat(child, nullptr)});
+        readSharedBuffer(child);
     else if (is("Shared.Storage"))
         readSharedStorage(child);
     else
         VYR_XML_ERROR(child, "Invalid attribute type '%s'", child->Value());
+}
+
+void EntityModel::readSharedBuffer(TiXmlElement* child) {
+    const char* name = vyr::requireAttribute(child, "name", "Shared buffer must have a name");
+    const AbstractFormat* format = vyrData::getFormat(child, nullptr);
+    if (!format)
+        VYR_XML_ERROR(child, "Shared buffer '%s' names no type", name);
+    addSharedBuffer({name, format});
 }
 
 void EntityModel::readSharedStorage(TiXmlElement* child) {

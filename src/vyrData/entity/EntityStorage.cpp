@@ -15,7 +15,6 @@
 #include <vyrIO/FileSystem.h>
 
 #include "vyr/object/Descriptions.h"
-#include "vyrData/StorageLink.h"
 
 #include <algorithm>
 #include <array>
@@ -782,15 +781,19 @@ std::size_t EntityStorage::getNumBytes() const {
 }
 
 vyr::Object* EntityStorage::getResourceImpl(const Path& path, vyr::Model* model) {
-    if (!path.empty() && path.tail().empty() && path.root() == getName())
+    if (path.empty())
+        return vyr::Component::getResourceImpl(path, model);
+    if (!path.hasTail() && path.root() == getName())
         return vyr::Object::getResourceImpl(Path(), model);
-    if (!path.empty()) {
-        if (const Attribute* attribute = m_entity->getAttribute(path.root().str())) {
-            if (Buffer* buffer = getBuffer(attribute))
-                return buffer->getResourceImpl(path.tail(), model);
-        }
+    if (const Attribute* attribute = m_entity->getAttribute(path.root().str())) {
+        if (Buffer* buffer = getBuffer(attribute))
+            return buffer->getResourceImpl(path.tail(), model);
     }
-    return vyr::Component::getResourceImpl(path, model);
+    if (vyr::Object* found = vyr::Component::getResourceImpl(path, model))
+        return found;
+    // The counts of columns with several elements an instance name the storage, which no component may enclose, as a
+    // thread's own storages show.
+    return path.hasTail() && path.root() == getName() ? getResourceImpl(path.tail(), model) : nullptr;
 }
 
 // Diagnostics
@@ -886,27 +889,4 @@ void EntityStorage::save(TiXmlElement* parent) const {
     vyrIO::FileSystem::mkdir(folder);
 }
 
-namespace storage {
-
-vyr::Component* asComponent(EntityStorage* storage) {
-    return storage;
-}
-
-bool hasCreatedCpuBuffers(const EntityStorage* storage) {
-    return storage->hasCreatedCpuBuffers();
-}
-
-bool initializesNewInstances(const EntityStorage* storage) {
-    return storage->getInitNewInstances();
-}
-
-void registerCpuBuffer(EntityStorage* storage, CpuBuffer* buffer) {
-    storage->registerCpuBuffer(buffer);
-}
-
-void createAllCpuBuffers(EntityStorage* storage) {
-    storage->createAllCpuBuffers();
-}
-
-} // namespace storage
 } // namespace vyrData

@@ -105,5 +105,36 @@ TEST_F(ContainerColumnsTest, ArrayViewsFollowTheirElementsAndRefuseToBeCopied) {
     EXPECT_EQ(copy->size(), 0u);
 }
 
+// The allocator decides how many elements there are; a description that sets their count must not lose any.
+TEST_F(ContainerColumnsTest, VectorsKeepTheirElementsWhenTheElementCountIsSetFromOutside) {
+    const auto scene = loadChildren(R"(
+        <Storage entity="world.Net" name="nets">
+            <Value instance="links.elements.numElements" value="1"/>
+        </Storage>)");
+    auto* storage = dynamic_cast<EntityStorage*>(scene->getObject("nets"));
+    ASSERT_NE(storage, nullptr);
+    storage->createAllCpuBuffers();
+    const Attribute* links = m_net->getAttribute("links");
+    using Links = vyrData::Vector<std::uint32_t, ArrayAllocator::Proxy>;
+    for (std::uint32_t round = 0; round < 8; ++round) {
+        storage->createInstance();
+        CpuBuffer* rows = storage->getBuffer(links)->getCpuBuffer();
+        for (std::size_t row = 0; row < storage->size(); ++row) {
+            rows->update();
+            for (std::uint32_t k = 0; k < 5; ++k)
+                static_cast<Links*>(rows->ptr())[row].push_back(round * 10 + k);
+            rows->commit();
+        }
+    }
+    CpuBuffer* rows = storage->getBuffer(links)->getCpuBuffer();
+    rows->update();
+    for (std::size_t row = 0; row < storage->size(); ++row) {
+        const Links& vector = static_cast<const Links*>(rows->ptr())[row];
+        ASSERT_EQ(vector.size(), 5 * (8 - row)) << row;
+        for (std::size_t i = 0; i < vector.size(); ++i)
+            ASSERT_EQ(vector[i], (row + i / 5) * 10 + i % 5) << row << ' ' << i;
+    }
+}
+
 } // namespace
 } // namespace vyrData::test

@@ -264,6 +264,8 @@ TEST_F(EntityModelTest, RefusesWhatItCannotRead) {
         {"<Entity name='E'><Scalar name='a' type='Real'/></Entity>", "Invalid attribute type 'Scalar'"},
         {"<Entity name='E'><Attribute.HashSet name='a' type='Real'/></Entity>", "Attribute.HashSet"},
         {"<Entity name='E'><Shared.Buffer type='Real'/></Entity>", "Shared buffer must have a name"},
+        {"<Entity name='E'><Shared.Buffer name='field' value='Unknown(3)'/></Entity>",
+         "Shared buffer 'field' names no type"},
         {"<Entity name='E'><Shared.Storage/></Entity>", "Shared storage must have a specified entity"},
         {"<Entity instance='no.Such'/>", "Could not load entity 'no.Such'"},
     };

@@ -175,6 +175,27 @@ TEST_F(FunctionValues, KeepAColumnOfSeveralElementsForEachInstanceAsLongAsItsSto
     EXPECT_EQ(rows(), Rows(15, 5));
 }
 
+// Nothing encloses a storage made by code, nor a thread's own, but their columns follow them all the same.
+TEST_F(FunctionValues, KeepTheColumnsOfAStorageOutsideTheTreeAsLongAsTheStorage) {
+    describe("cloth.Patch", R"(
+        <Entity name="Patch">
+            <Attribute.Scalar name="corners" type="Vec3" numElements="3"/>
+        </Entity>)",
+             "vyrEntity");
+    vyrData::EntityModel* patch = vyrData::getEntity(Path("cloth.Patch"));
+    const ref_ptr<vyrData::EntityStorage> own = new vyrData::EntityStorage(patch, 4);
+    for (vyrData::EntityStorage* storage : {own.get(), patch->getDefaultStorage()}) {
+        SCOPED_TRACE(storage->getName().str());
+        storage->createAllCpuBuffers();
+        vyrData::Buffer* corners = storage->getBuffer("corners");
+        storage->createInstances(7);
+        EXPECT_EQ(corners->size(), 21u);
+        EXPECT_GE(corners->getCpuBuffer()->capacity(), 21u);
+        storage->destroyInstance(0);
+        EXPECT_EQ(corners->size(), 18u);
+    }
+}
+
 using Initializers = test::TaskPluginTest;
 
 TEST_F(Initializers, RunOnceAfterTheOtherChildrenAndLeave) {
