@@ -121,7 +121,11 @@ GlobalResult::GlobalResult(Task* task, const Path& path, Value<std::uint64_t>* c
 }
 
 GlobalResult::~GlobalResult() {
-    commitOverflows(false);
+    try {
+        commitOverflows(false);
+    } catch (const std::exception& failure) {
+        Logger::instance()->getNotify()->errorWithoutThrow(std::string(failure.what()) + '\n');
+    }
 }
 
 std::size_t GlobalResult::calculateIncreasedCapacity(std::size_t current, std::size_t overflow) {
