@@ -783,7 +783,7 @@ std::size_t EntityStorage::getNumBytes() const {
 
 vyr::Object* EntityStorage::getResourceImpl(const Path& path, vyr::Model* model) {
     if (!path.empty() && path.tail().empty() && path.root() == getName())
-        return vyr::Object::getResourceImpl(Path(), model);
+        return vyr::Component::getResourceImpl(Path(), model);
     if (!path.empty()) {
         if (const Attribute* attribute = m_entity->getAttribute(path.root().str())) {
             if (Buffer* buffer = getBuffer(attribute))
