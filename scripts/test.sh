@@ -12,7 +12,8 @@ if (($#)) && [[ $1 != -* ]]; then
     shift
 fi
 
-require_packages "${LIBRARY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+# The package's test builds and runs the particle demo against an installation.
+require_packages "${LIBRARY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${EXAMPLE_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 cmake --preset "$preset" --log-level=WARNING
 cmake --build --preset "$preset"
 ctest --preset "$preset" --parallel "$(nproc)" "$@"

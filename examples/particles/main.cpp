@@ -4,8 +4,9 @@
 //
 // The scene is a description, Particles/Scene.vyrComponent. The work is done by two kernel plug-ins, Particles.Scatter
 // and Particles.Integrate, and the drawing by the kernel file Particles/Render.vyrKernel with its two shaders. All are
-// found through the search list, VYR_PLUGIN_PATH. Where no window can be opened the scene runs all the same, and its
-// rendering task does nothing. --picture saves the last frame as a PNG file.
+// found through the plug-in search list: first in the folders of VYR_PLUGIN_PATH, then in this example's folder and
+// where its plug-ins were built. Where no window can be opened the scene runs all the same, and its rendering task does
+// nothing. --picture saves the last frame as a PNG file.
 #include <vyr/Init.h>
 #include <vyr/clock/Clock.h>
 #include <vyr/object/Component.h>
@@ -14,6 +15,7 @@
 #include <vyr/task/Task.h>
 #include <vyr/value/AbstractValue.h>
 #include <vyrIO/ArgumentParser.h>
+#include <vyrIO/Environment.h>
 
 #include <cstdlib>
 #include <exception>
@@ -79,6 +81,9 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
 
     vyrCore::init();
+    vyrIO::FilePathContainer& search = vyrIO::Environment::instance()->getFilePath(vyrIO::Environment::PLUGIN);
+    search.pushbackPath(PARTICLES_SCENE_FOLDER);
+    search.pushbackPath(PARTICLES_PLUGIN_FOLDER);
     vyr::setNumThreads(static_cast<int>(threads)); // -1: one for each processor
     vyr::Statistics::instance()->setEnable(true);  // before the tasks are made, so that they report
 
@@ -90,7 +95,7 @@ int main(int argc, char** argv) {
     // Loading makes the storage, the clock and the tasks, and binds them to each other by their paths.
     vyr::ref_ptr<vyr::Component> scene = vyr::Component::load("Particles.Scene");
     if (!scene) {
-        std::cerr << "Particles.Scene was not found: is its folder in VYR_PLUGIN_PATH?\n";
+        std::cerr << "Particles.Scene was not found in " << PARTICLES_SCENE_FOLDER << " nor in VYR_PLUGIN_PATH\n";
         return EXIT_FAILURE;
     }
 

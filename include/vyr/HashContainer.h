@@ -157,9 +157,9 @@ private:
             return entry.key;
     }
 
-    std::span<Bucket> buckets() const { return {static_cast<Bucket*>(m_buffer), m_capacity}; }
+    [[nodiscard]] std::span<Bucket> buckets() const { return {static_cast<Bucket*>(m_buffer), m_capacity}; }
 
-    std::size_t position(std::uint32_t hash, std::size_t probe) const {
+    [[nodiscard]] std::size_t position(std::uint32_t hash, std::size_t probe) const {
         const std::size_t wanted = hash + probe * probe;
         if (m_reciprocalOf != m_capacity || wanted > std::numeric_limits<std::uint32_t>::max())
             return wanted % m_capacity;
@@ -169,16 +169,16 @@ private:
     }
 
     /// Past this many probes the positions repeat.
-    std::size_t numDistinctProbes() const { return m_capacity / 2 + 1; }
+    [[nodiscard]] std::size_t numDistinctProbes() const { return m_capacity / 2 + 1; }
 
-    std::size_t firstUsedFrom(std::size_t index) const {
+    [[nodiscard]] std::size_t firstUsedFrom(std::size_t index) const {
         while (index < m_capacity && buckets()[index].state != State::USED)
             ++index;
         return index;
     }
 
     /// The capacity when the key is absent.
-    std::size_t indexOf(const Key& key, std::uint32_t hash) const {
+    [[nodiscard]] std::size_t indexOf(const Key& key, std::uint32_t hash) const {
         if (empty())
             return m_capacity;
         for (std::size_t probe = 0; probe <= m_maxProbeLength; ++probe) {
@@ -193,7 +193,7 @@ private:
     }
 
     /// numDistinctProbes() when every position is taken.
-    std::size_t firstFreeProbe(std::uint32_t hash) const {
+    [[nodiscard]] std::size_t firstFreeProbe(std::uint32_t hash) const {
         std::size_t probe = 0;
         while (probe < numDistinctProbes() && buckets()[position(hash, probe)].state == State::USED)
             ++probe;
@@ -204,7 +204,7 @@ private:
     ///
     /// They cannot when that many keys share its very hash. Nor can they part a dense run of neighbouring hashes, which
     /// shows in a table that is crowded here though nearly empty.
-    bool growthMayHelp(std::uint32_t hash, std::size_t numTaken, std::size_t numEntries) const {
+    [[nodiscard]] bool growthMayHelp(std::uint32_t hash, std::size_t numTaken, std::size_t numEntries) const {
         constexpr std::size_t SMALL_TABLE = 1024;
         constexpr std::size_t MAX_BUCKETS_PER_ENTRY = 32; // Numbered names, such as "p1" to "p9999", take some 20.
         if (m_capacity > SMALL_TABLE + MAX_BUCKETS_PER_ENTRY * numEntries)

@@ -14,7 +14,7 @@
 #define VYR_ERROR() VYR_LOG(::vyr::Notify::NOTIFY_ERROR)
 
 // & binds more weakly than <<, so the line is sent when it is complete, and not by a destructor, which could not throw.
-#define VYR_LOG(level) ::vyr::detail::LineSender{level} & ::vyr::detail::Line().stream()
+#define VYR_LOG(level) ::vyr::detail::LineSender{level} & ::vyr::detail::Line().stream() // NOLINT(*-parentheses)
 
 namespace vyr {
 

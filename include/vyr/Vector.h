@@ -260,7 +260,7 @@ private:
 
     static std::size_t saturatingSum(std::size_t a, std::size_t b) { return a + std::min(b, ~a); }
 
-    std::size_t checked(std::size_t index) const {
+    [[nodiscard]] std::size_t checked(std::size_t index) const {
         VYR_ASSERT(index < m_size, "Array index %llu is out of bounds, current size is %llu",
                    static_cast<unsigned long long>(index), static_cast<unsigned long long>(m_size));
         return index;
@@ -268,7 +268,7 @@ private:
 
     std::size_t indexOf(const T* position) const { return static_cast<std::size_t>(position - begin()); }
     bool holds(const T* element) const { return !std::less()(element, begin()) && std::less()(element, end()); }
-    bool isOversizedFor(std::size_t count) const { return count < m_capacity / 4; }
+    [[nodiscard]] bool isOversizedFor(std::size_t count) const { return count < m_capacity / 4; }
 
     template <typename Value>
     void append(Value&& value) {

@@ -19,7 +19,7 @@ public:
     VyrString() = default;
 
     /// A template, so that a type that converts to both kinds of string is not ambiguous.
-    template <typename String>
+    template <typename String> // NOLINTNEXTLINE(bugprone-forwarding-reference-overload): only a std::string binds.
     VyrString(String&& text) requires std::same_as<std::remove_cvref_t<String>, std::string>
         : std::string(std::forward<String>(text)) {}
 

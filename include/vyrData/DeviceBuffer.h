@@ -88,8 +88,8 @@ public:
     /// Brings it up to the revision of its Buffer: size, capacity, new rows and data. Does nothing when it is there.
     void update();
 
-    /// Exchanges the storage with another copy, and commits both.
-    void swap(DeviceBuffer* other);
+    /// Exchanges the storage with another copy, and commits both, which may throw.
+    void swap(DeviceBuffer* other); // NOLINT(bugprone-exception-escape)
 
     /// Swaps with the back buffer when one of the two holds the Buffer's revision.
     void flip();

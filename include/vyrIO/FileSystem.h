@@ -65,7 +65,7 @@ public:
 
     /// Calls back with the path of every file and folder in `folder` that matches the shell pattern, but for ".svn".
     /// An empty pattern and "*.*" match every name. False, with a Warning, when the folder cannot be read.
-    static bool scan(const VyrString& folder, vyr::Callback1<const VyrString&> callback, VyrString pattern = "");
+    static bool scan(const VyrString& folder, const vyr::Callback1<const VyrString&>& callback, VyrString pattern = "");
 
     /// Replaces the result with what scan() finds, and returns how many that is. An empty folder is the current one.
     static std::size_t getFilesInDirectory(vyr::Vector<VyrString>& result, const VyrString& folder,

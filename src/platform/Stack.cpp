@@ -10,7 +10,7 @@ namespace vyr::platform {
 
 namespace {
 
-constexpr std::size_t MAX_RESERVE = 256 * 1024;
+constexpr std::size_t MAX_RESERVE = std::size_t{256} * 1024;
 
 /// The stack grows down towards `bottom`. Empty when the system does not say.
 struct Stack {

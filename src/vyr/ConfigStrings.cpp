@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
@@ -67,7 +68,7 @@ double RandInterval(double a, double b) {
 int cmp_nocase(const std::string& a, const std::string& b) {
     const auto order = std::lexicographical_compare_three_way(
         a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return upperCase(x) <=> upperCase(y); });
-    return (order > 0) - (order < 0);
+    return std::is_gt(order) - std::is_lt(order);
 }
 
 void Trim(std::string& text) {

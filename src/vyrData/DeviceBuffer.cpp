@@ -145,7 +145,7 @@ void DeviceBuffer::copyFrom(const DeviceBuffer* source, std::size_t count) {
     m_channel->postTransfer();
 }
 
-void DeviceBuffer::swap(DeviceBuffer* other) {
+void DeviceBuffer::swap(DeviceBuffer* other) { // NOLINT(bugprone-exception-escape)
     swapImplementation(other);
     // The capacity belongs to the storage, so it goes with it; copies of one Buffer keep their sizes.
     std::swap(m_capacity, other->m_capacity);

@@ -123,7 +123,7 @@ void Buffer::swapImplementation(DeviceBuffer* other) {
 void Buffer::initializeElements(DeviceBuffer* buffer, const vyr::IndexRangeT<std::size_t>& range) {
     auto* gl = static_cast<Buffer*>(buffer);
     gl->activate();
-    if (range.size() == 0)
+    if (range.empty())
         return;
     const vyrData::AbstractFormat* format = gl->getFormat();
     const vyr::AbstractValue* value = gl->getDefaultValue();

@@ -48,6 +48,7 @@ struct ColumnLayout {
 /// Whether the elements are Components, or vectors of them.
 template <typename Component>
 bool isMadeOf(const VyrString& implementation) {
+    // NOLINTNEXTLINE(misc-redundant-expression): the four names differ.
     return implementation == typeid(Component).name() || implementation == typeid(VecT<Component, 2>).name() ||
            implementation == typeid(VecT<Component, 3>).name() || implementation == typeid(VecT<Component, 4>).name();
 }

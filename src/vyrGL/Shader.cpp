@@ -32,7 +32,7 @@ char* Shader::readSource() const {
 
     std::unique_ptr<char[]> source;
     try {
-        source.reset(new char[status->size + 1]());
+        source = std::make_unique<char[]>(status->size + 1);
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("Could not allocate " + std::to_string(status->size) +
                                  " bytes for storing the content of the file '" + path + "'");

@@ -135,7 +135,7 @@ bool FileSystem::mkdir(const VyrString& path) {
     return platform::makeFolder(native(path));
 }
 
-bool FileSystem::scan(const VyrString& folder, vyr::Callback1<const VyrString&> callback, VyrString pattern) {
+bool FileSystem::scan(const VyrString& folder, const vyr::Callback1<const VyrString&>& callback, VyrString pattern) {
     VYR_DEBUG() << "Scanning '" << folder << "'";
     if (pattern.empty() || pattern == "*.*")
         pattern = "*";
@@ -157,7 +157,7 @@ std::size_t FileSystem::getFilesInDirectory(vyr::Vector<VyrString>& result, cons
                                             const VyrString& pattern) {
     // Copied, since either may be something that an earlier call left in the result.
     const VyrString scanned = folder.empty() ? "./" : folder;
-    const VyrString wanted = pattern;
+    const VyrString wanted = pattern; // NOLINT(performance-unnecessary-copy-initialization)
     result.clear(vyr::Container::ADAPTIVE_SHRINK);
     const auto collect = [&](const VyrString& path) { result.push_back(path); };
     scan(scanned, collect, wanted);

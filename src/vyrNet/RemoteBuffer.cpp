@@ -79,7 +79,7 @@ void Buffer::initializeElements(vyrData::DeviceBuffer* buffer, const vyr::IndexR
     auto* proxy = static_cast<Buffer*>(buffer);
     const vyrData::AbstractFormat* format = proxy->getFormat();
     const vyr::AbstractValue* value = proxy->getDefaultValue();
-    if (range.size() == 0)
+    if (range.empty())
         return;
     // One row is converted and swapped, and the others copy it in ever larger blocks.
     const std::size_t rowSize = format->getSize();

@@ -37,7 +37,7 @@ constexpr int MAX_STEPS_PER_PUMP = 4096;
 constexpr std::uint32_t SMALL_PAYLOAD = 1024;
 
 /// The receive buffer grows by doubling as bytes arrive, from this size on, and never beyond the payload.
-constexpr std::size_t MIN_RECEIVE_STEP = 64 * 1024;
+constexpr std::size_t MIN_RECEIVE_STEP = std::size_t{64} * 1024;
 
 /// Only ports that a connection can use.
 std::uint16_t parsePort(vyr::TiXmlElement* element, const char* text) {

@@ -85,6 +85,7 @@ public:
     [[nodiscard]] bool isIdentity() const { return *this == OrthoMatrix3x3(); }
 
     [[nodiscard]] int compare(const OrthoMatrix3x3& other) const {
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): equality is that of the bits, and so is the order.
         return std::memcmp(ptr(), other.ptr(), NUM_ELEMENTS * sizeof(double));
     }
 

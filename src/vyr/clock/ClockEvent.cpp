@@ -62,7 +62,7 @@ void ClockEvent::valueCallback(AbstractValue* value) {
     if (!m_clock)
         return;
     if (value == m_startDelay && isEnabled())
-        m_clock->reschedule(this);
+        m_clock->reschedule(this); // NOLINT(bugprone-branch-clone): as for an event that is switched on
     else if (value == m_enabled && !isEnabled())
         m_clock->unschedule(this);
     else if (value == m_enabled && m_place == Place::NOWHERE)

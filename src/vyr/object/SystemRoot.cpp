@@ -16,7 +16,7 @@ constinit ref_ptr<Component> s_root;
 
 VyrString findRootFile() {
     using vyrIO::Environment;
-    const VyrString file = Environment::instance()->findComponent(ROOT_FILE);
+    VyrString file = Environment::instance()->findComponent(ROOT_FILE);
 
     // A search ends in the current folder, but a description can be loaded only from below a plug-in folder.
     if (file.empty() || !searchFolderOf(file, Environment::PLUGIN).empty())

@@ -10,6 +10,8 @@
 #include "vyr/object/KeepAlive.h"
 
 #include <array>
+#include <exception>
+#include <string>
 
 namespace vyr {
 
@@ -43,8 +45,12 @@ Parameter::Parameter(Model* model, MetaType metaType, const Name& name, const vy
 }
 
 Parameter::~Parameter() {
-    if (getBinding())
-        m_unbindEvent.trigger(this);
+    try {
+        if (getBinding())
+            m_unbindEvent.trigger(this);
+    } catch (const std::exception& failure) {
+        Logger::instance()->getNotify()->errorWithoutThrow(std::string(failure.what()) + '\n');
+    }
 }
 
 const VyrString& Parameter::getMetaTypeName() const {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
 
 namespace vyr {
@@ -97,8 +98,11 @@ std::size_t GlobalResult::Allocator::allocate(std::size_t count) {
     throw GlobalResultOverflowException();
 }
 
+// A listener that throws stops neither the release of the other blocks nor the calls of the other listeners; the first
+// exception comes out at the end.
 void GlobalResult::Allocator::commitOverflows(std::size_t first) {
     const std::size_t end = m_end.load(std::memory_order_relaxed);
+    std::exception_ptr failure;
     for (const auto& [buffer, oldBlock] : m_overflowBuffers) {
         const vyrData::AbstractFormat* format = buffer->getFormat();
         if (oldBlock && first < end) {
@@ -107,10 +111,17 @@ void GlobalResult::Allocator::commitOverflows(std::size_t first) {
                      static_cast<const std::byte*>(oldBlock) + offset, end - first);
         }
         buffer->deleteOverflowBuffer(oldBlock);
-        buffer->getReallocationEvent().trigger(buffer);
+        try {
+            buffer->getReallocationEvent().trigger(buffer);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
         buffer->unreference();
     }
     m_overflowBuffers.clear(Container::KEEP_BUFFER);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 GlobalResult::GlobalResult(Task* task, const Path& path, Value<std::uint64_t>* countHint, bool isFirst, bool overwrite)
@@ -121,7 +132,11 @@ GlobalResult::GlobalResult(Task* task, const Path& path, Value<std::uint64_t>* c
 }
 
 GlobalResult::~GlobalResult() {
-    commitOverflows(false);
+    try {
+        commitOverflows(false);
+    } catch (const std::exception& failure) {
+        Logger::instance()->getNotify()->errorWithoutThrow(std::string(failure.what()) + '\n');
+    }
 }
 
 std::size_t GlobalResult::calculateIncreasedCapacity(std::size_t current, std::size_t overflow) {
@@ -170,12 +185,18 @@ std::size_t GlobalResult::endRun() {
 
 // The first allocator also brings over the rows that were there before the run.
 void GlobalResult::commitOverflows(bool keepBlocks) {
+    std::exception_ptr failure;
     for (Allocator* allocator : m_retiredAllocators) {
         const bool isEmbedded = allocator == &m_embeddedAllocator;
-        if (keepBlocks)
-            allocator->commitOverflows(isEmbedded ? 0 : allocator->m_begin);
-        else
-            allocator->commitOverflows(allocator->range().end());
+        try {
+            if (keepBlocks)
+                allocator->commitOverflows(isEmbedded ? 0 : allocator->m_begin);
+            else
+                allocator->commitOverflows(allocator->range().end());
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
         if (!isEmbedded)
             delete allocator;
     }
@@ -184,6 +205,8 @@ void GlobalResult::commitOverflows(bool keepBlocks) {
     m_retiredAllocators.clear(Container::KEEP_BUFFER);
     m_activeAllocator.store(&m_embeddedAllocator, std::memory_order_release);
     m_embeddedAllocator.m_gate.reset();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 GlobalResultBuffer::GlobalResultBuffer(Task* task, ArrayParameter* parameter, Value<std::uint64_t>* countHint,
@@ -274,7 +297,9 @@ void GlobalResultStorage::locateTargets() {
     }
     m_unboundBuffers.clear(Container::KEEP_BUFFER);
     for (const auto& [attribute, buffer] : storage->getBuffers()) {
-        const auto writes = [&buffer](const ArrayParameter* parameter) { return parameter->getBuffer() == buffer; };
+        const auto writes = [&target = buffer](const ArrayParameter* parameter) {
+            return parameter->getBuffer() == target;
+        };
         if (std::none_of(m_locatedParameters.begin(), m_locatedParameters.end(), writes))
             m_unboundBuffers.push_back(buffer->getCpuBuffer());
     }

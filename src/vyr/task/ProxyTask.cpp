@@ -79,7 +79,9 @@ void ProxyTask::findTarget() {
 Object* ProxyTask::getResourceImpl(const Path& path, Model* model) {
     if (path.empty() && model == ClassModel())
         return this;
-    return m_target ? continueLookupIn(m_target, path, model) : Object::getResourceImpl(path, model);
+    // Without a target the proxy's own children are not searched.
+    return m_target ? continueLookupIn(m_target, path, model)
+                    : Object::getResourceImpl(path, model); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void ProxyTask::run() {

@@ -784,7 +784,7 @@ vyr::Object* EntityStorage::getResourceImpl(const Path& path, vyr::Model* model)
     if (path.empty())
         return vyr::Component::getResourceImpl(path, model);
     if (!path.hasTail() && path.root() == getName())
-        return vyr::Object::getResourceImpl(Path(), model);
+        return vyr::Component::getResourceImpl(Path(), model);
     if (const Attribute* attribute = m_entity->getAttribute(path.root().str())) {
         if (Buffer* buffer = getBuffer(attribute))
             return buffer->getResourceImpl(path.tail(), model);

@@ -102,6 +102,18 @@ TEST_F(Parameters, TellOfEachChangeOfTheirBinding) {
     EXPECT_EQ(a->getBinding()->getContext(), nullptr);
 }
 
+// A destructor must not let an exception out, or the process ends.
+TEST_F(Parameters, ReportWhatTheirUnbindListenerThrowsWhenTheyGo) {
+    const ref_ptr<Value<double>> a = new Value<double>("a", 1);
+    const Callback1<Parameter*> fails = [](Parameter*) { throw std::runtime_error("The listener failed"); };
+    ref_ptr<ScalarParameter> parameter = new ScalarParameter("p", real, Parameter::READ, a);
+    parameter->bind(a);
+    parameter->getUnbindEvent().addCallback(&fails);
+    test::LogCapture log(Notify::NOTIFY_ERROR);
+    parameter = nullptr;
+    EXPECT_THAT(log.take(), HasSubstr("The listener failed"));
+}
+
 TEST_F(Parameters, WriteBackToTheRootOfTheirBindingIfTheyMay) {
     for (const auto& [mode, expected] : {std::pair(Parameter::READ, 1.0f), {Parameter::WRITE, 8.0f}}) {
         const ref_ptr<Value<float>> source = new Value<float>("source", 1);

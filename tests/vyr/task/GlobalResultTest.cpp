@@ -187,6 +187,20 @@ TEST_F(GlobalResultTest, WithoutABufferRefusesTheJobs) {
     EXPECT_EQ(test::failureOf([&] { (void)allocator->allocate(1); }), "GlobalResult(): Could not grow");
 }
 
+// Blocks that no run committed go with the result, and a destructor must not let an exception out.
+TEST_F(GlobalResultTest, ReportsWhatAListenerThrowsWhenItGoesWithBlocksUncommitted) {
+    ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, m_target, nullptr, false, false);
+    result->prepare();
+    EXPECT_EQ(append(*result, std::vector<std::uint32_t>(100, 9)), 1U);
+    const Callback1<vyrData::DeviceBuffer*> fails = [](vyrData::DeviceBuffer*) {
+        throw std::runtime_error("The listener failed");
+    };
+    m_results->getCpuBuffer()->getReallocationEvent().addCallback(&fails);
+    test::LogCapture log(Notify::NOTIFY_ERROR);
+    result = nullptr;
+    EXPECT_THAT(log.take(), testing::HasSubstr("The listener failed"));
+}
+
 // The copy that grew is kept until the next run drops its old storage, also when its buffer has gone.
 TEST_F(GlobalResultTest, HoldsTheCopiesThatItGrewUntilItIsDoneWithThem) {
     ref_ptr<vyrData::Buffer> first = new vyrData::Buffer("first", m_results->getFormat(), nullptr);
