@@ -3,6 +3,9 @@
 #include <vyr/clock/Clock.h>
 #include <vyr/object/Component.h>
 #include <vyr/value/AbstractValue.h>
+#include <vyrData/Buffer.h>
+#include <vyrData/CpuBuffer.h>
+#include <vyrData/entity/EntityStorage.h>
 #include <vyrIO/Environment.h>
 
 #include "support/ChildProcess.h"
@@ -88,12 +91,14 @@ const Area AREAS[] = {
          {"<Storage entity='no.Such'/>", "Could not load entity 'no.Such'"},
          {"<Storage entity='Bad.Body' capacity='lots'/>", "The capacity 'lots' is not a count"},
          {"<Storage entity='Bad.Body'><Value instance='none'/></Storage>", "Could not locate value instance 'none'"},
+         {"<Storage entity='Bad.Body' numElements='-3'/>", "instances can not be held"},
      }},
     {"Buffers",
      {},
      {
          {"<Buffer type='Real'/>", "Buffer does not have a name"},
          {"<Buffer name='q' type='Real'><Value instance='size'/></Buffer>", "q: Unknown value instance 'size'"},
+         {"<Buffer name='b' type='Real' numElements='-1'/>", "rows of 8 bytes can not be held"},
          {"<HashTable keyType='Int' valueType='Int'/>", "Must specify a name for the hash table!"},
          {"<HashTable name='t' keyType='Nonsense' valueType='Int'/>", "No format with name 'Nonsense'"},
      }},
@@ -170,10 +175,22 @@ TEST_P(BadDescriptions, AreReportedAndLeaveTheLibraryUsableWhenErrorsDoNotThrow)
             ref_ptr<Component> loaded;
             const std::string thrown = test::failureOf([&] { loaded = Component::load("Bad." + name); });
             EXPECT_THAT(errors.take(), HasSubstr(each.message)) << "thrown: " << thrown;
+            // What the load made can be used.
             if (loaded) {
                 std::ostringstream tree;
                 loaded->printSubtree(tree);
                 EXPECT_THAT(tree.str(), HasSubstr(name));
+                for (const ref_ptr<Object>& object : loaded->getObjects()) {
+                    if (auto* storage = dynamic_cast<vyrData::EntityStorage*>(object.get())) {
+                        const std::size_t size = storage->size();
+                        (void)storage->createInstance();
+                        EXPECT_EQ(storage->size(), size + 1);
+                        EXPECT_LE(storage->size(), storage->capacity());
+                    } else if (auto* buffer = dynamic_cast<vyrData::Buffer*>(object.get())) {
+                        EXPECT_LE(buffer->size(), buffer->capacity());
+                        EXPECT_NE(buffer->getCpuBuffer(), nullptr);
+                    }
+                }
             }
         }
 
