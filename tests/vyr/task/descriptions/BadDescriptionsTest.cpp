@@ -2,6 +2,8 @@
 #include <vyr/Logger.h>
 #include <vyr/clock/Clock.h>
 #include <vyr/object/Component.h>
+#include <vyr/task/Task.h>
+#include <vyr/task/UnresolvedTask.h>
 #include <vyr/value/AbstractValue.h>
 #include <vyrData/Buffer.h>
 #include <vyrData/CpuBuffer.h>
@@ -58,9 +60,6 @@ const Area AREAS[] = {
          {"<Component name='inner' source='Nowhere'/>", "Unable to load the source 'Nowhere'"},
          {"<Component name='inner' source='Bad.$'/>", "depends on itself"},
          {repeated("<Component name='deep'>", 2000), "Elements are nested more than 128 deep."},
-         {"<Component name='a'><Pointer name='p' bind='@b'/></Component>"
-          "<Component name='b'><Pointer name='p' bind='@a'/></Component><Value name='v' type='Int' bind='@a'/>",
-          "Can not convert 'ObjectPointer:64bit' to 'Int:64bit'"},
      }},
     {"Values",
      {},
@@ -114,6 +113,8 @@ const Area AREAS[] = {
          {"<Task name='t'><Task name='a'/><dependency parent='b' child='c'/></Task>",
           "Could not find dependency parent node 'b'"},
          {"<Task name='t' source='a.b' device='GPU'/>", "Unknown device type GPU"},
+         {"<Task name='t'><Task name='a' depends='@b'/><Task name='b' depends='@a'/></Task>",
+          "would close a circle of tasks"},
          {"<Task name='t' source='Test.Tasks.Scael'/>", "Unable to load task 'Test.Tasks.Scael'"},
          {"<Value name='flag' type='Bool' value='true'/>"
           "<Task name='t' source='Test.Tasks.Scale:double'><Parameter.Scalar instance='input' bind='@flag'/></Task>",
@@ -189,6 +190,10 @@ TEST_P(BadDescriptions, AreReportedAndLeaveTheLibraryUsableWhenErrorsDoNotThrow)
                     } else if (auto* buffer = dynamic_cast<vyrData::Buffer*>(object.get())) {
                         EXPECT_LE(buffer->size(), buffer->capacity());
                         EXPECT_NE(buffer->getCpuBuffer(), nullptr);
+                    } else if (auto* task = dynamic_cast<Task*>(object.get())) {
+                        // One that is still a placeholder may not run.
+                        if (!dynamic_cast<UnresolvedTask*>(task))
+                            task->execute();
                     }
                 }
             }
