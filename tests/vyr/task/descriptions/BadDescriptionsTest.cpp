@@ -169,13 +169,14 @@ TEST_P(BadDescriptions, AreReportedAndLeaveTheLibraryUsableWhenErrorsDoNotThrow)
                                                                       VyrString(each.children).replace("$", name) +
                                                                       "\n</Component>");
             SCOPED_TRACE(each.children.substr(0, 200));
-            std::cerr << "Loading " << name << '\n';
+            std::cerr << "Loading " << name << '\n'; // so that a crash names its case
 
             // Errors and the reports of XML errors alike go to the standard error stream.
             test::StreamCapture errors(std::cerr);
             ref_ptr<Component> loaded;
             const std::string thrown = test::failureOf([&] { loaded = Component::load("Bad." + name); });
             EXPECT_THAT(errors.take(), HasSubstr(each.message)) << "thrown: " << thrown;
+
             // What the load made can be used.
             if (loaded) {
                 std::ostringstream tree;
