@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <exception>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -39,12 +38,7 @@ int main(int argc, char** argv) {
 
     // Peers are let in and their messages moved only here, between the ticks.
     vyr::HostDevice* host = vyr::HostDevice::instance();
-    try {
-        host->acceptConnection();
-    } catch (const std::exception& error) {
-        std::cerr << "Cannot serve on port " << vyr::HostDevice::PORT << ": " << error.what() << '\n';
-        return EXIT_FAILURE;
-    }
+    host->acceptConnection();
     std::cout << "Serving " << particles << " particles on port " << host->getPort() << std::endl;
     auto next = std::chrono::steady_clock::now();
     for (long long frame = 0; frame < frames; ++frame) {
