@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     dynamic_cast<vyr::Task&>(*scene->getResource("scatter")).execute();
     auto& clock = dynamic_cast<vyr::Clock&>(*scene->getResource("clock"));
 
+    // [serve]
     // Peers are let in and their messages moved only here, between the ticks.
     vyr::HostDevice* host = vyr::HostDevice::instance();
     host->acceptConnection();
@@ -48,4 +49,5 @@ int main(int argc, char** argv) {
         next += std::chrono::microseconds(1'000'000 / 60);
         std::this_thread::sleep_until(next);
     }
+    // [/serve]
 }

@@ -70,6 +70,7 @@ private:
     std::ostringstream m_stream;
 };
 
+/// Sends a finished Line at its level: what the logging macros expand to.
 struct VYR_EXPORT LineSender {
     /// Takes the stream of a Line, and adds the line end unless it is there.
     void operator&(std::ostream& line) const;

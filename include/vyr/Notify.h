@@ -86,7 +86,7 @@ public:
         }
     };
 
-    /// One thread's settings and the message that it is composing. See ThreadState.
+    /// One thread's settings and the message that it is composing. The thread's ThreadState holds it.
     class VYR_EXPORT ThreadData : public Referenced {
     public:
         ThreadData();

@@ -18,6 +18,7 @@ namespace vyrIO {
 ///         return EXIT_FAILURE;
 class VYR_EXPORT ArgumentParser : public vyr::Referenced {
 public:
+    /// One argument as it was given, and whether the program has read it.
     class Argument {
     public:
         Argument() = default;

@@ -50,7 +50,7 @@ ShareBridge* findBridge(const DeviceBuffer* a, const DeviceBuffer* b) {
 
 void noStartupWork() {}
 
-const vyr::InitializerRegistrator s_startup(&noStartupWork, 0, "src/vyrdata/sharehandle");
+const vyr::InitializerRegistrator s_startup(&noStartupWork, 0, __FILE__);
 
 } // namespace
 

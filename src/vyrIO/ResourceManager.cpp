@@ -10,8 +10,13 @@ using vyr::VyrString;
 
 VyrString findResource(const VyrString& resource, const VyrString& extension,
                        const std::function<VyrString(const VyrString&)>& search) {
-    if (resource.find('/') != VyrString::npos) {
-        VYR_WARNING() << "Wrong separator '/' should be '.'";
+    // A separator or an empty name would let a description reach beyond the search folders: ".etc.a" is "/etc/a".
+    if (const std::size_t separator = resource.find_first_of("/\\"); separator != VyrString::npos) {
+        VYR_WARNING() << "Wrong separator '" << resource[separator] << "' should be '.'";
+        return {};
+    }
+    if (resource.starts_with('.') || resource.ends_with('.') || resource.find("..") != VyrString::npos) {
+        VYR_WARNING() << "Empty name in '" << resource << "'";
         return {};
     }
     VyrString path = search(resource.replace(".", FileSystem::PATH_SEPARATOR) + "." + extension);

@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 
 #include <limits>
+#include <set>
 #include <stdexcept>
 
 namespace vyr {
@@ -63,6 +64,25 @@ TEST(Init, LogsItsStepsAndFlushesDenormals) {
         const volatile double smallest = std::numeric_limits<double>::min();
         const volatile double half = smallest / 2;
         EXPECT_EQ(half * 4, 0.0);
+    });
+}
+
+TEST(Init, TheLibraryQueuesItsOwnStartUp) {
+    inFreshProcess([] {
+        std::multiset<std::pair<std::int32_t, std::string>> queued;
+        for (const Initializer& initializer : *s_vyr_initializers)
+            queued.emplace(initializer.priority, initializer.name ? initializer.name : "");
+
+        std::multiset<std::pair<std::int32_t, std::string>> expected = {{2000, "src/vyr/Timer.cpp"},
+                                                                        {1000, "src/vyrData/entity/EntityModel.cpp"},
+                                                                        {100, "src/vyr/scheduler/Thread.cpp"},
+                                                                        {0, "src/vyr/object/SystemRoot.cpp"},
+                                                                        {0, "src/vyrData/ShareHandle.cpp"}};
+        // Unnamed: the flushing of denormals, and the class models of 29 classes, which init() builds before anything
+        // is loaded.
+        for (int i = 0; i < 30; ++i)
+            expected.emplace(0, "");
+        EXPECT_EQ(queued, expected);
     });
 }
 

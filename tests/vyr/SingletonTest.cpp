@@ -124,7 +124,8 @@ TEST(Singleton, TheLibrarysOwnHaveTheirNamesAndOrders) {
                                           "10001 : 'vyr::Notify'\n"
                                           "10002 : 'vyr::Logger'\n"
                                           "10003 : '`anonymous-namespace'::ModelCleanup'\n"
-                                          "10005 : 'JobPoolSingleton'\n"),
+                                          "10005 : 'JobPoolSingleton'\n"
+                                          "10010 : 'vyr::UnresolvedTaskCleanUp'\n"),
                        testing::HasSubstr("1073741824 : 'vyr::SystemInformation'\n"
                                           "9980 : 'Name::NameCacheCleanUp'\n"
                                           "9985 : 'vyr::CpuDeviceSingleton'\n"

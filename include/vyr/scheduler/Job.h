@@ -21,8 +21,8 @@ struct TaskFrame;
 /// one to finish makes it ready and resets the count. When a callback throws, the jobs that depend on it are passed
 /// over without being called, so the counts come out right for the next run.
 ///
-/// A job does not own the jobs that it is linked to. Change a graph only while none of it is queued or running, except
-/// that a job's own callback may change its children.
+/// Tasks and kernels hold their jobs as members. A job does not own the jobs that it is linked to. Change a graph only
+/// while none of it is queued or running, except that a job's own callback may change its children.
 class VYR_EXPORT Job {
 public:
     /// The cost of a job of which nothing is known. A thread takes jobs until their costs add up to 500.

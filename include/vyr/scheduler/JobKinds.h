@@ -6,7 +6,8 @@
 
 namespace vyr {
 
-/// Calls the callbacks of several small jobs in turn, as one job. Their own links play no part.
+/// Calls the callbacks of several small jobs in turn, as one job. It does not own them, and their own links play no
+/// part.
 class VYR_EXPORT JobGroup : public SelfCallingJob {
 public:
     JobGroup() : SelfCallingJob(&run) {}
@@ -27,7 +28,7 @@ private:
     VectorPOD<Job*> m_subJobs;
 };
 
-/// Works on one range of indices.
+/// Works on one range of indices. A CpuKernel owns its range jobs, and uses them again in every run.
 class VYR_EXPORT RangeJob : public SelfCallingJob {
 public:
     using RangeCallback = Callback1<IndexRange>;

@@ -6,7 +6,7 @@
 
 namespace vyr {
 
-/// A thread's stack of temporary memory. See ScratchPadAllocator.
+/// A thread's stack of temporary memory, which the Thread owns. See ScratchPadAllocator.
 class VYR_EXPORT ScratchPad {
 public:
     ScratchPad() = default;

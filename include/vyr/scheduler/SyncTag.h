@@ -4,7 +4,8 @@
 
 namespace vyr {
 
-/// Stands for an operation that a device carries out in its own time. A job can be made to wait for one.
+/// Stands for an operation that a device carries out in its own time. A job can be made to wait for one, and holds a
+/// reference to it meanwhile.
 class VYR_EXPORT SyncTag : public Referenced {
 public:
     enum Status : int { PENDING = 0, DONE = 1 };

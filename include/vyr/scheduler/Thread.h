@@ -1,6 +1,7 @@
 #pragma once
 
 #include <vyr/Event.h>
+#include <vyr/Initializer.h>
 #include <vyr/ThreadState.h>
 #include <vyr/scheduler/ScratchPad.h>
 #include <vyrData/attribute/AttributeContainer.h>
@@ -31,8 +32,10 @@ VYR_EXPORT void setNumThreads(int count);
 
 /// One of the threads that run jobs.
 ///
-/// Thread 0 stands for the client's thread, and the others are workers that setNumThreads() has started. A worker
-/// without a job spins for 50 microseconds, and then sleeps until one is queued.
+/// Thread 0 stands for the client's thread, and the others are workers that setNumThreads() has started. The library
+/// owns them all: setNumThreads() deletes the workers it no longer needs, and thread 0 lasts as long as the process. A
+/// job that is pinned to a thread holds a reference to it. A worker without a job spins for 50 microseconds, and then
+/// sleeps until one is queued.
 ///
 /// Every thread that the library did not start counts as thread 0, and shares its scratch pad. Such threads take turns
 /// at executing tasks.
@@ -123,6 +126,8 @@ private:
     [[nodiscard]] static bool isAnyTaskRunning();
     static bool startWorker();
     static void stopLastWorker();
+
+    static const InitializerRegistrator s_initializer;
 
     void run() override;
 

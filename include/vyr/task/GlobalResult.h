@@ -57,7 +57,8 @@ public:
         void* oldBlock;
     };
 
-    /// Hands out the indices of one range, and the storage that its blocks are written to.
+    /// Hands out the indices of one range, and the storage that its blocks are written to. Its GlobalResult owns it,
+    /// and makes a new one at each overflow.
     class VYR_EXPORT Allocator {
     public:
         Allocator(GlobalResult* owner, const IndexRange& range);

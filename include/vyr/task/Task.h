@@ -225,7 +225,8 @@ public:
     /// Runs the job, which the task does not own, between "Dispatch" and "Post". The task's own work may call it.
     void addJob(Job* job);
 
-    /// Forgets the added jobs, whose own links stay as they are. The flag has no effect.
+    /// Takes the added jobs out, each with the two links that addJob() made; their other links stay. Afterwards
+    /// "Post" waits for "Dispatch" and the subtasks alone. The flag has no effect.
     void removeAllJobs(bool /*unused*/ = true);
 
     // Timings, in milliseconds, of the last run and of all runs

@@ -12,7 +12,9 @@ namespace vyr {
 ///         <Parameter.Array instance="positions" bind="@particles.position"/>
 ///     </Task>
 ///
-/// A placeholder that is left over when its graph runs ends the process, with a report of its parameters.
+/// Once it has handed over, the placeholder lives on until the next request to the TaskManager, since it is still
+/// running its parameter's callback then. A placeholder that is left over when its graph runs ends the process, with
+/// a report of its parameters.
 class VYR_EXPORT UnresolvedTask : public Task {
 public:
     using InstantiatedCallback = Callback1<UnresolvedTask*>;

@@ -5,6 +5,8 @@
 namespace vyrData {
 
 /// The format of a structure of which only the size is known, as in "GenericStruct:12 bytes". New elements are zeros.
+///
+/// Get one from getGenericStructFormat: the registry makes one of each size and owns it until the library shuts down.
 class VYR_EXPORT GenericFormat : public AbstractFormat {
 public:
     explicit GenericFormat(std::size_t size);

@@ -16,7 +16,8 @@ namespace vyrIO {
 ///     <Key name="j" key="jump"/>   <!-- listens to the key code of 'j', and is called "jump" -->
 ///
 /// The key code is that of the first character of the name it was made with, as a signed byte; renaming it later
-/// keeps the code. It listens from construction until it is destroyed. It holds its trigger tasks.
+/// keeps the code. It listens from construction until it is destroyed, which is when the component or ref_ptr that
+/// holds it lets go. It holds its trigger tasks.
 class VYR_EXPORT KeyEvent : public vyr::Object, public vyr::TaskTrigger {
 public:
     /// The text is kept, and nothing reads it.

@@ -23,8 +23,6 @@ constinit std::atomic<std::size_t> s_numThreads = 1;
 
 constinit thread_local Thread* s_currentWorker = nullptr;
 
-const InitializerRegistrator s_initializer(&Thread::createMainThread, MAIN_THREAD_PRIORITY, __FILE__);
-
 class JobPoolSingleton : public Singleton {
 public:
     JobPoolSingleton() : Singleton(ORDER) {}
@@ -39,6 +37,8 @@ private:
 [[maybe_unused]] const Singleton* const s_cleanUp = new JobPoolSingleton;
 
 } // namespace
+
+const InitializerRegistrator Thread::s_initializer(&Thread::createMainThread, MAIN_THREAD_PRIORITY, __FILE__);
 
 void setNumThreads(int count) {
     const std::size_t wanted =
@@ -73,9 +73,9 @@ Thread::Thread(int id)
 }
 
 Thread::~Thread() {
-    releaseDefaultStorages();
     VYR_DEBUG() << VyrString::format("Destroying thread %d (%p), with current scratch pad size: %zuKB", getId(),
                                      static_cast<void*>(this), m_scratchPad.capacity() / 1024);
+    releaseDefaultStorages();
 }
 
 bool Thread::startWorker() {

@@ -109,7 +109,16 @@ void Task::removeAllJobs(bool /*unused*/) {
         const auto isItsPre = [job](Task* subtask) { return subtask->getPreJob() == job; };
         return job != m_joinJob && std::none_of(m_subtasks.begin(), m_subtasks.end(), isItsPre);
     };
+    // Each loses the two links that addJob() made, so that it can be added again, and keeps its others.
     VectorPOD<Job*>& children = m_dispatchJob.m_children;
+    for (Job* job : children) {
+        if (!isAdded(job))
+            continue;
+        job->m_numDependencies -= job->m_numDependencies > 0 ? 1 : 0;
+        if (const auto join = std::find(job->m_children.begin(), job->m_children.end(), m_joinJob);
+            join != job->m_children.end())
+            job->m_children.erase(join);
+    }
     children.erase(std::remove_if(children.begin(), children.end(), isAdded), children.end());
     m_joinJob->setNumDependencies(static_cast<int>(children.size()));
 }

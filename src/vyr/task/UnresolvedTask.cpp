@@ -75,6 +75,12 @@ public:
     [[nodiscard]] std::string getClassName() const override { return classNameOf(__PRETTY_FUNCTION__); }
 };
 
+namespace {
+
+[[maybe_unused]] const Singleton* const s_cleanUp = new UnresolvedTaskCleanUp;
+
+} // namespace
+
 Model* UnresolvedTask::ClassModel() {
     static Model* const s_classModel = createBuiltinModel("UnresolvedTask", Task::ClassModel());
     return s_classModel;
@@ -319,9 +325,6 @@ void UnresolvedTask::injectInstance(UnresolvedTask* task) {
 void UnresolvedTask::retain() {
     if (m_isRetained)
         return;
-    static bool s_hasCleanUp = false;
-    if (!std::exchange(s_hasCleanUp, true))
-        new UnresolvedTaskCleanUp;
     m_nextRetained = std::move(*s_retained);
     *s_retained = this;
     m_isRetained = true;

@@ -173,6 +173,26 @@ TEST_F(TaskGraph, RunsAddedJobsInEachIterationAndKeepsSubtasksWhenTheyAreRemoved
     EXPECT_EQ(traceOf(loop), "aa");
 }
 
+// A job that was taken out would otherwise still count "Dispatch" as a parent, and never run once it was added again.
+TEST_F(TaskGraph, GivesBackAddedJobsFitToBeAddedAgain) {
+    useThreads(2);
+    const ref_ptr<Task> task = new Task("task");
+    Job job([this] { note("j"); }, 1);
+    task->addJob(&job);
+    EXPECT_EQ(traceOf(task), "j");
+
+    task->removeAllJobs();
+    EXPECT_EQ(job.getNumDependencies(), 0u);
+    EXPECT_THAT(job.getChildDependencies(), testing::IsEmpty());
+    EXPECT_EQ(traceOf(task), "");
+
+    task->addJob(&job);
+    ASSERT_EQ(job.getNumDependencies(), 1u);
+    ASSERT_THAT(job.getChildDependencies(), ElementsAre(task->getPostJob()));
+    EXPECT_EQ(task->getPostJob()->getNumDependencies(), 2u);
+    EXPECT_EQ(traceOf(task), "j");
+}
+
 TEST_F(TaskGraph, NumbersItsParametersAndRunsTheirHooksAroundTheWork) {
     struct Hooked : ScalarParameter {
         Hooked(const char* name, std::string& log) : ScalarParameter(name, nullptr), trace(log) {}

@@ -159,8 +159,11 @@ TEST_F(EntityPtrTest, EachThreadHasItsOwnDefaultStorages) {
     const ref_ptr<EntityStorage> kept = theirs;
     theirs->createInstance();
     vyr::test::LogCapture log(vyr::Notify::NOTIFY_WARNING);
+    vyr::test::LogCapture debugLog(vyr::Notify::NOTIFY_DEBUG);
     vyr::setNumThreads(1);
     EXPECT_EQ(log.take(), "Leaking storage 'Body' of size 1 in destructor of thread 1\n");
+    const std::string goingDown = debugLog.take();
+    EXPECT_LT(goingDown.find("Destroying thread 1 "), goingDown.find("Leaking storage")) << goingDown;
     EXPECT_EQ(kept->size(), 1u);
 }
 

@@ -5,6 +5,7 @@
 #include "TaskPlugins.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -71,6 +72,27 @@ TEST_F(TaskManagers, TakeTheFirstImplementationThatFitsOrTheOneNamed) {
                 HasSubstr("Could not create implementation 'nothing' from plugin 'Test.Tasks.Scale' when given"));
     EXPECT_EQ(create("Test/Tasks/Scale"), nullptr);
     EXPECT_THAT(log.take(), HasSubstr("Wrong separator '/' should be '.'"));
+}
+
+// Names come from descriptions, and a task file or library elsewhere would be read or run by them.
+TEST_F(TaskManagers, FindNothingOutsideTheSearchFolders) {
+    const std::string file = describe("Test.Tasks.Escape", "<Task name='escape'/>", "vyrTask");
+    ASSERT_NE(create("Test.Tasks.Escape"), nullptr);
+
+    // The same file, by its path from the root of the file system.
+    std::string fromRoot = file.substr(0, file.rfind('.'));
+    std::replace(fromRoot.begin(), fromRoot.end(), '/', '.');
+    const std::pair<std::string, std::string> names[] = {
+        {fromRoot, "Empty name in '" + fromRoot + "'"},
+        {"Test..Tasks.Escape", "Empty name in 'Test..Tasks.Escape'"},
+        {"Test.Tasks.Escape.", "Empty name in 'Test.Tasks.Escape.'"},
+        {"Test\\Tasks\\Escape", "Wrong separator '\\' should be '.'"},
+    };
+    test::LogCapture log(Notify::NOTIFY_WARNING);
+    for (const auto& [name, warning] : names) {
+        EXPECT_EQ(create(name), nullptr) << name;
+        EXPECT_THAT(log.take(), HasSubstr(warning + '\n'));
+    }
 }
 
 TEST_F(TaskManagers, ConfigurePluginTasksFromTheirKernelFile) {
