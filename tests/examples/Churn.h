@@ -33,6 +33,7 @@ public:
     /// interval).
     std::vector<Sample> run(std::uint64_t numTicks, std::uint64_t interval);
 
+    [[nodiscard]] Component& scene() const { return *m_scene; }
     [[nodiscard]] vyrData::EntityStorage& storage() const { return *m_storage; }
 
     /// The bytes of memory that the process has in RAM now.
