@@ -1,6 +1,7 @@
 #include <vyrData/Buffer.h>
 
 #include <vyr/Initializer.h>
+#include <vyr/Logger.h>
 #include <vyr/device/CpuDevice.h>
 #include <vyr/object/Model.h>
 #include <vyr/value/Value.h>
@@ -8,7 +9,9 @@
 #include <vyrData/entity/EntityStorage.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <iostream>
+#include <limits>
 
 namespace vyrData {
 
@@ -19,6 +22,9 @@ namespace {
 const vyr::InitializerRegistrator s_model(&Buffer::ClassModel);
 
 constexpr double GROWTH_FACTOR = 1.5;
+
+/// The most that one block may hold, and a count that grows by the factor still fits its type.
+constexpr std::size_t MAX_BYTES = std::numeric_limits<std::ptrdiff_t>::max() / 2;
 
 /// The count in a value of any integer format. A storage's count changes with every instance, so its own format is
 /// read directly.
@@ -198,8 +204,15 @@ bool Buffer::hasCreatedCpuBuffers() const {
 void Buffer::resizeCallback(AbstractValue* value) {
     if (!value->isValid())
         return;
+    // A count from a description may be anything, "-1" among them, whose bytes no allocation could take.
+    const std::size_t count = contentOf(value);
+    const std::size_t rowBytes = std::max<std::size_t>(m_format->getSize(), 1);
+    if (count > MAX_BYTES / rowBytes) {
+        VYR_ERROR() << getPath() << ": " << count << " rows of " << rowBytes << " bytes can not be held";
+        return;
+    }
     const std::size_t old = m_size;
-    m_size = contentOf(value);
+    m_size = count;
     if (m_size > m_capacity)
         setCapacity(static_cast<std::size_t>(static_cast<double>(m_size) * GROWTH_FACTOR));
     if (m_sharedContainer)

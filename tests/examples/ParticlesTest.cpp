@@ -6,12 +6,14 @@
 #include <vyrData/CpuBuffer.h>
 #include <vyrData/entity/EntityStorage.h>
 
+#include "Churn.h"
 #include "support/Allocations.h"
 #include "vyr/task/descriptions/TaskPlugins.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 namespace vyr {
@@ -123,6 +125,47 @@ TEST_F(ParticleDemo, TicksWithoutAllocating) {
               }),
               0u);
     EXPECT_TRUE(haveWorkersWorked()) << "no worker has run a range";
+    statistics.setEnable(wasEnabled);
+}
+
+// A few hundred particles come and go in every tick, and once warm the heap stays where it was. scripts/soak.sh does
+// the same for a hundred thousand ticks, and watches the resident size too.
+TEST_F(ParticleDemo, KeepsItsHeapFlatWhileParticlesComeAndGo) {
+    Statistics& statistics = *Statistics::instance();
+    const bool wasEnabled = statistics.getEnable();
+    statistics.setEnable(true);
+    constexpr int NUM_THREADS = 4, NUM_WARM_UP_FRAMES = 1000, MAX_NUM_WARM_UP_FRAMES = 20000;
+    setNumThreads(NUM_THREADS);
+    test::DemoChurn demo(2000);
+
+    // Warm also means that every worker has run ranges, whatever a thread makes for itself when it first does. On a
+    // busy machine that may take a while.
+    Task* integrate = taskAt(&demo.scene(), "integrate");
+    std::array<bool, NUM_THREADS> hasWorked = {};
+    const auto haveWorkersWorked = [&] {
+        return std::count(hasWorked.begin() + 1, hasWorked.end(), true) == NUM_THREADS - 1;
+    };
+    for (int frame = 0; frame < NUM_WARM_UP_FRAMES || (!haveWorkersWorked() && frame < MAX_NUM_WARM_UP_FRAMES);
+         ++frame) {
+        demo.tick();
+        for (const Job* range : integrate->getDispatchJob()->getChildDependencies())
+            if (range != integrate->getPostJob())
+                hasWorked.at(range->getAssignedThread()->getId()) = true;
+    }
+    const std::vector<test::DemoChurn::Sample> samples = demo.run(4000, 500);
+
+    std::ostringstream all;
+    std::size_t fewest = ~std::size_t(0), most = 0;
+    for (const test::DemoChurn::Sample& sample : samples) {
+        all << sample << '\n';
+        fewest = std::min(fewest, sample.numParticles);
+        most = std::max(most, sample.numParticles);
+    }
+    EXPECT_LE(test::growth(samples, &test::DemoChurn::Sample::heapBytes), 4096u) << all.str();
+    EXPECT_GT(most, fewest) << "the particles came and went";
+    EXPECT_GE(fewest, 1000u);
+    EXPECT_LE(most, 3000u);
+    demo.storage().verifyConsistency();
     statistics.setEnable(wasEnabled);
 }
 

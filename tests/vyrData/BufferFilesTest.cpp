@@ -86,6 +86,8 @@ TEST_F(BufferFiles, AreDeclaredByNameFormatCountAndValues) {
     EXPECT_EQ(q.capacity(), 20);
 
     EXPECT_THAT(failureOf([&] { loadChildren("<Buffer type='Real'/>"); }), HasSubstr("Buffer does not have a name"));
+    EXPECT_THAT(failureOf([&] { loadChildren("<Buffer name='b' type='Real' numElements='-1'/>"); }),
+                HasSubstr("b: 18446744073709551615 rows of 8 bytes can not be held"));
     for (const char* instance : {"instance='size'", ""}) {
         EXPECT_THAT(failureOf([&] {
                         loadChildren("<Buffer name='q' type='Real'><Value " + std::string(instance) + "/></Buffer>");

@@ -121,9 +121,17 @@ void Task::resolve(PathBinding& binding) {
     if (previous && std::apply(isLinked, ends(previous)))
         std::apply(removeConnection, ends(previous));
 
-    // The link may have come along already, with a task that this one has replaced.
-    if (found && !std::apply(isLinked, ends(found)))
-        std::apply(addConnection, ends(found));
+    // The link may have come along already, with a task that this one has replaced. One that closes a circle would
+    // leave each task of it waiting for the others for ever.
+    if (found && !std::apply(isLinked, ends(found))) {
+        const auto [parent, child] = ends(found);
+        if (parent == child || parent->hasDependency(child)) {
+            hold(binding, nullptr);
+            VYR_ERROR() << getPath() << ": Linking it to " << found->getPath() << " would close a circle of tasks";
+            return;
+        }
+        addConnection(parent, child);
+    }
     hold(binding, found);
 }
 

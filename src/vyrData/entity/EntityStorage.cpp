@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -40,6 +41,9 @@ namespace {
 constexpr double GROWTH = 1.5;
 constexpr std::size_t BULK_CREATION = 1000;
 constexpr std::size_t DEFAULT_CAPACITY = 64;
+
+/// So that the column "instance" still fits one block, and its capacity grows without wrapping.
+constexpr std::size_t MAX_INSTANCES = std::numeric_limits<std::ptrdiff_t>::max() / 2 / sizeof(EntityPtr);
 constexpr std::size_t ELEMENT_BUFFER_ROWS = 32;
 
 /// Plain rows are exchanged through this much stack at a time.
@@ -260,7 +264,12 @@ void EntityStorage::addSharedValue(const SharedAttribute* attribute) {
 // Growing and shrinking
 
 void EntityStorage::resizeCallback(AbstractValue* /*value*/) {
+    // A count from a description may be anything, "-1" among them, for which no column could make room.
     const std::size_t count = m_numElements->get();
+    if (count > MAX_INSTANCES) {
+        VYR_ERROR() << getPath() << ": " << count << " instances can not be held";
+        return;
+    }
     if (count < m_size)
         renewRows(count, m_size);
     if (count > m_capacity->get()) {

@@ -332,6 +332,8 @@ TEST_F(EntityStorageTest, IsDeclaredInADescription) {
 
     EXPECT_THAT(failureOf([&] { loadChildren("<Storage entity='world.Body'><Value instance='none'/></Storage>"); }),
                 HasSubstr("Could not locate value instance 'none'"));
+    EXPECT_THAT(failureOf([&] { loadChildren("<Storage entity='world.Body' numElements='-2'/>"); }),
+                testing::AllOf(HasSubstr("18446744073709551614"), HasSubstr("can not be held")));
     EXPECT_THAT(failureOf([&] { loadChildren("<Storage name='s'/>"); }),
                 HasSubstr("Must specify an entity for the storage"));
     EXPECT_THAT(failureOf([&] { loadChildren("<Storage proxy='@x'/>"); }),

@@ -7,6 +7,7 @@
 #include <vyrData/format/AbstractFormat.h>
 #include <vyrNet/HostDevice.h>
 #include <vyrNet/NetError.h>
+#include <vyrNet/TCPServerSocket.h>
 
 #include "../peer/Mirroring.h"
 
@@ -61,6 +62,17 @@ private:
     pid_t m_pid = -1;
 };
 
+/// Whether another program listens on the port already. CTest's lock makes the tests of one run take turns at it, but
+/// not those of two runs on one machine; the peer would not start, and the test would talk to a stranger.
+bool isPortTaken() {
+    try {
+        const vyr::ref_ptr<TCPServerSocket> probe = new TCPServerSocket(vyr::HostDevice::PORT, false);
+        return false;
+    } catch (const NetError&) {
+        return true;
+    }
+}
+
 /// Connects within a bound of tries, as the peer may still be starting.
 vyr::ref_ptr<Device> connectToPeer() {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -81,6 +93,8 @@ vyrData::Buffer* addBuffer(vyr::Component* owner, const char* name, const char* 
 
 TEST(TwoProcesses, MirrorAValueBothWaysAndBuffersThroughEveryChange) {
     vyrCore::init();
+    if (isPortTaken())
+        GTEST_SKIP() << "Another program listens on port " << vyr::HostDevice::PORT;
     PeerProcess peer;
     ASSERT_TRUE(peer.isRunning());
     const vyr::ref_ptr<vyr::Component> place = new vyr::Component("Test");

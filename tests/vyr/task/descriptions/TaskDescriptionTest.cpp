@@ -181,6 +181,9 @@ TEST_F(TaskDescriptions, ThatAreWrongAreRefused) {
              {"<Task name='t'><Task name='a'/><dependency parent='a' child='c'/></Task>",
               "Could not find dependency child node 'c'"},
              {"<Task name='t' source='a.b' device='GPU'/>", "Unknown device type GPU"},
+             {"<Task name='t'><Task name='a' depends='@c'/><Task name='b' depends='@a'/><Task name='c' depends='@b'/>"
+              "</Task>",
+              "would close a circle of tasks"},
              {"<KernelGroup/>", "Must specify a name for the kernel group"},
              {"<Kernel name='k'/>", "Kernel must specify a device type attribute"},
          })
