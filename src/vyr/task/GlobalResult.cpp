@@ -274,7 +274,9 @@ void GlobalResultStorage::locateTargets() {
     }
     m_unboundBuffers.clear(Container::KEEP_BUFFER);
     for (const auto& [attribute, buffer] : storage->getBuffers()) {
-        const auto writes = [&buffer](const ArrayParameter* parameter) { return parameter->getBuffer() == buffer; };
+        const auto writes = [&target = buffer](const ArrayParameter* parameter) {
+            return parameter->getBuffer() == target;
+        };
         if (std::none_of(m_locatedParameters.begin(), m_locatedParameters.end(), writes))
             m_unboundBuffers.push_back(buffer->getCpuBuffer());
     }
