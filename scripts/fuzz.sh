@@ -41,9 +41,11 @@ pids=()
 for target in "${targets[@]}"; do
     findings="$build/findings/$target"
     mkdir -p "$findings/corpus"
+    dictionary=()
+    [[ ! -f fuzz/$target.dict ]] || dictionary=(-dict="$PWD/fuzz/$target.dict")
     echo "Fuzzing $target for $seconds s: $findings/log"
     "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-        -artifact_prefix="$findings/" "$findings/corpus" "$PWD/fuzz/corpus/$target" >"$findings/log" 2>&1 &
+        "${dictionary[@]}" -artifact_prefix="$findings/" "$findings/corpus" "$PWD/fuzz/corpus/$target" >"$findings/log" 2>&1 &
     pids+=($!)
 done
 
