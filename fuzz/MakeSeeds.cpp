@@ -15,6 +15,7 @@
 #include "Samples.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,7 +37,11 @@ using fuzz::Holder;
 using fuzz::Link;
 using fuzz::Sample;
 
-constexpr int ROUNDS = 2000;
+constexpr auto QUIET = std::chrono::milliseconds(200);
+constexpr auto LONGEST = std::chrono::seconds(20);
+
+/// Rounds within which a connection must have been made or dropped.
+constexpr int MAX_ROUNDS = 1000000;
 
 std::filesystem::path s_corpus;
 
@@ -150,7 +156,7 @@ public:
         m_fromClient = ::accept(listener, nullptr, nullptr);
         ::close(listener);
         m_toHost = connectTo(host->port());
-        for (int round = 0; !host->peer() && round < ROUNDS; ++round)
+        for (int round = 0; !host->peer() && round < MAX_ROUNDS; ++round)
             host->acceptConnection();
         if (!host->peer())
             fail("The host device did not accept the relay");
@@ -162,8 +168,11 @@ public:
         HostDevice::instance()->unregisterRemoteDevice(m_client.get());
         ::close(m_fromClient);
         ::close(m_toHost);
-        for (int round = 0; m_host->peer() && round < ROUNDS; ++round)
+        // The next relay must find the host device without a peer.
+        for (int round = 0; m_host->peer() && round < MAX_ROUNDS; ++round)
             m_host->transferMessages();
+        if (m_host->peer())
+            fail("The host device did not let the relay go");
     }
 
     Relay(const Relay&) = delete;
@@ -171,12 +180,20 @@ public:
 
     vyrNet::Device* client() const { return m_client.get(); }
 
+    /// Until nothing has crossed the relay for a while: on a busy machine the kernel may take its time to deliver.
     void pump() {
-        for (int round = 0; round < ROUNDS; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        auto lastMove = start;
+        while (std::chrono::steady_clock::now() - lastMove < QUIET &&
+               std::chrono::steady_clock::now() - start < LONGEST) {
             HostDevice::instance()->transferMessages();
-            m_sent += forward(m_fromClient, m_toHost);
+            const std::string sent = forward(m_fromClient, m_toHost);
             m_host->transferMessages();
-            forward(m_toHost, m_fromClient);
+            if (!sent.empty() || !forward(m_toHost, m_fromClient).empty())
+                lastMove = std::chrono::steady_clock::now();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_sent += sent;
         }
     }
 
@@ -221,6 +238,7 @@ void writePeers() {
         Relay relay(host, fixture);
         save("peer", "greeting", relay.sent());
     }
+    std::string mirror;
     {
         Relay relay(host, fixture);
         relay.client()->bindBuffer(copy, "Fuzz.rows");
@@ -231,7 +249,7 @@ void writePeers() {
         heading->set(-2.0);
         resize(rows, 6);
         relay.pump();
-        save("peer", "mirror", relay.sent());
+        save("peer", "mirror", mirror = relay.sent());
     }
     {
         Relay relay(host, fixture);
@@ -244,6 +262,8 @@ void writePeers() {
         resize(rows, 0);
         relay.pump();
         save("peer", "values", relay.sent());
+        // Both at once, the second from a peer that binds after the first.
+        save("peer", "both", mirror + std::string(fuzz::SECOND_PEER) + relay.sent());
     }
     root()->removeObject(side.get());
 }

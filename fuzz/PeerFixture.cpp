@@ -3,8 +3,6 @@
 #include <vyrData/CpuBuffer.h>
 #include <vyrData/format/AbstractFormat.h>
 
-#include <vector>
-
 namespace vyr::fuzz {
 
 namespace {
@@ -32,12 +30,18 @@ void write(vyrData::Buffer* buffer, const std::vector<double>& rows) {
 
 } // namespace
 
-vyrNet::Device* FuzzHost::peer() const {
+std::vector<vyrNet::Device*> FuzzHost::peers() const {
+    std::vector<vyrNet::Device*> devices;
     for (Object* child : getObjects()) {
         if (auto* device = dynamic_cast<vyrNet::Device*>(child))
-            return device;
+            devices.push_back(device);
     }
-    return nullptr;
+    return devices;
+}
+
+vyrNet::Device* FuzzHost::peer() const {
+    const std::vector<vyrNet::Device*> devices = peers();
+    return devices.empty() ? nullptr : devices.front();
 }
 
 PeerFixture::PeerFixture() : m_place(new Component("Fuzz")) {

@@ -8,10 +8,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // What a peer finds on this side: a host device and a few things to mirror. The peer fuzzer and the program that
 // writes its seeds share it, so that the seeds bind what the fuzzer has.
 namespace vyr::fuzz {
+
+/// In the input of the peer fuzzer, what follows this is sent by a second peer.
+constexpr std::string_view SECOND_PEER = "~~second peer~~";
 
 /// Listens on a port of loopback that the system chose.
 class FuzzHost : public HostDevice {
@@ -20,7 +25,10 @@ public:
 
     [[nodiscard]] std::uint16_t port() const { return getServerSocket()->adr().port(); }
 
-    /// The device of the one peer that is connected, or null.
+    /// The devices of the peers that are connected, in the order they came.
+    [[nodiscard]] std::vector<vyrNet::Device*> peers() const;
+
+    /// The first of them, or null.
     [[nodiscard]] vyrNet::Device* peer() const;
 
 protected:
