@@ -6,6 +6,7 @@ LIBRARY_PACKAGES=(g++ cmake ninja-build pkg-config libboost-dev libopenthreads-d
 TEST_PACKAGES=(libgtest-dev libgmock-dev libeigen3-dev locales graphviz xvfb xauth libgl1-mesa-dri libglfw3-dev)
 EXAMPLE_PACKAGES=(libglfw3-dev libpng-dev libgl1-mesa-dri xvfb xauth)
 BENCH_PACKAGES=(libbenchmark-dev libtbb-dev libcereal-dev python3)
+FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 # Installs those of the named packages that are missing. Where there is no apt, it names them and carries on.
 require_packages() {
