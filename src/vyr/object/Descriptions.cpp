@@ -1,6 +1,7 @@
 #include "vyr/object/Descriptions.h"
 
 #include <vyr/ThreadState.h>
+#include <vyr/object/Model.h>
 #include <vyr/object/XmlError.h>
 #include <vyrIO/FileSystem.h>
 
@@ -82,6 +83,14 @@ const char* requireAttribute(const TiXmlElement* element, const char* name, cons
     if (!value)
         VYR_XML_ERROR(element, "%s", message);
     return value;
+}
+
+Model* loadImplementationModel(const TiXmlElement* element, const char* missingName, Model* parent) {
+    const char* name = requireAttribute(element, "name", missingName);
+    const char* implementationName = element->Attribute("implementation");
+    auto* model = new Model(name, Name(implementationName ? implementationName : ""));
+    model->setParent(parent);
+    return model;
 }
 
 LoadScope::LoadScope() {

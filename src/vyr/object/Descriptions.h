@@ -11,6 +11,8 @@
 // What the readers of description files have in common.
 namespace vyr {
 
+class Model;
+
 /// Turns "a.b.extension" into "a/b.extension". A path that has a separator is left alone.
 [[nodiscard]] VyrString fileNameOf(const VyrString& path);
 
@@ -29,6 +31,10 @@ namespace vyr {
 
 /// An XmlError with this message when the element lacks the attribute.
 [[nodiscard]] const char* requireAttribute(const TiXmlElement* element, const char* name, const char* message);
+
+/// The model that a task's or a kernel's description file declares: named by its "name", which must be there, with
+/// its "implementation" as the implementation name, and a child of the given model. The caller owns it.
+[[nodiscard]] Model* loadImplementationModel(const TiXmlElement* element, const char* missingName, Model* parent);
 
 /// Counts one level of loading on the calling thread. The rebind switch is off until the outermost one has ended.
 class LoadScope {

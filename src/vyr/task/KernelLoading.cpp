@@ -26,11 +26,7 @@ public:
     }
 
     Model* load(TiXmlElement* element, const Path& /*scope*/) override {
-        const char* name = requireAttribute(element, "name", "Must specify a name for the kernel!");
-        const char* implementationName = element->Attribute("implementation");
-        auto* model = new Model(name, Name(implementationName ? implementationName : ""));
-        model->setParent(Kernel::ClassModel());
-        return model;
+        return loadImplementationModel(element, "Must specify a name for the kernel!", Kernel::ClassModel());
     }
 };
 

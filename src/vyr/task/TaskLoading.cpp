@@ -22,11 +22,7 @@ public:
     TaskType() : Type("Task", "vyrTask") {}
 
     Model* load(TiXmlElement* element, const Path& /*scope*/) override {
-        const char* name = requireAttribute(element, "name", "Must specify a name for the task!");
-        const char* implementationName = element->Attribute("implementation");
-        auto* model = new Model(name, Name(implementationName ? implementationName : ""));
-        model->setParent(Task::ClassModel());
-        return model;
+        return loadImplementationModel(element, "Must specify a name for the task!", Task::ClassModel());
     }
 };
 
