@@ -1,11 +1,13 @@
 #include <vyrData/Buffer.h>
 
 #include <vyr/Initializer.h>
+#include <vyr/Logger.h>
 #include <vyr/device/CpuDevice.h>
 #include <vyr/object/Model.h>
 #include <vyr/value/Value.h>
 #include <vyrData/ShareHandle.h>
 
+#include "vyrData/Rows.h"
 #include "vyrData/StorageLink.h"
 
 #include <algorithm>
@@ -18,8 +20,6 @@ using vyr::AbstractValue;
 namespace {
 
 const vyr::InitializerRegistrator s_model(&Buffer::ClassModel);
-
-constexpr double GROWTH_FACTOR = 1.5;
 
 /// The count in a value of any integer format. A storage's count changes with every instance, so its own format is
 /// read directly.
@@ -180,9 +180,12 @@ void Buffer::setCapacity(std::size_t n) {
 }
 
 void Buffer::presize(std::size_t count, std::size_t first, vyr::Device* device) {
-    m_minSize = first;
     if (count > m_capacity)
         setCapacity(count);
+    // Refused, and reported, while errors do not throw.
+    if (count > m_capacity)
+        return;
+    m_minSize = first;
     getDeviceBuffer(device)->resize(count, false);
 }
 
@@ -196,13 +199,29 @@ bool Buffer::hasCreatedCpuBuffers() const {
     return m_storage && storage::hasCreatedCpuBuffers(m_storage);
 }
 
+bool Buffer::refuses(std::size_t count, std::size_t rows, bool isCapacity) {
+    if (m_storage && (isCapacity ? storage::refusesCapacity(m_storage) : storage::refusesCount(m_storage))) {
+        m_explicitInitialize = false;
+        return true;
+    }
+    const std::size_t rowBytes = m_format->getSize();
+    if (rows::fit(rows, rowBytes))
+        return false;
+    m_explicitInitialize = false;
+    VYR_ERROR() << getPath() << ": Can not hold " << count << " rows of " << rowBytes << " bytes";
+    return true;
+}
+
 void Buffer::resizeCallback(AbstractValue* value) {
     if (!value->isValid())
         return;
+    const std::size_t count = contentOf(value);
+    if (count > m_capacity && refuses(count, rows::grown(count), false))
+        return;
     const std::size_t old = m_size;
-    m_size = contentOf(value);
+    m_size = count;
     if (m_size > m_capacity)
-        setCapacity(static_cast<std::size_t>(static_cast<double>(m_size) * GROWTH_FACTOR));
+        setCapacity(rows::grown(m_size));
     if (m_sharedContainer)
         shareContainerView();
     if (!m_explicitInitialize)
@@ -231,7 +250,10 @@ void Buffer::resizeCallback(AbstractValue* value) {
 void Buffer::reserveCallback(AbstractValue* value) {
     if (!value->isValid())
         return;
-    m_capacity = contentOf(value);
+    const std::size_t capacity = contentOf(value);
+    if (capacity > m_capacity && refuses(capacity, capacity, true))
+        return;
+    m_capacity = capacity;
     if (m_sharedContainer) {
         // The rows to keep are the container's elements, however many the copy last committed.
         CpuBuffer* cpu = getCpuBuffer();
@@ -263,11 +285,11 @@ void Buffer::connect(EntityStorage* storage, const Attribute* attribute) {
     auto* storageSize = dynamic_cast<AbstractValue*>(owner->getObject("numElements"));
     auto* storageCapacity = dynamic_cast<AbstractValue*>(owner->getObject("capacity"));
     const std::size_t k = getElementArraySize();
-    if (k * contentOf(storageCapacity) >= m_capacity)
-        setCapacity(k * contentOf(storageCapacity));
+    if (rows::times(k, contentOf(storageCapacity)) >= m_capacity)
+        setCapacity(rows::times(k, contentOf(storageCapacity)));
     m_initialize = true;
     m_explicitInitialize = true;
-    setNumElements(k * contentOf(storageSize));
+    setNumElements(rows::times(k, contentOf(storageSize)));
 
     m_numElements->getUpdateEvent().removeCallback(&m_resizeCallback);
     m_capacityValue->getUpdateEvent().removeCallback(&m_reserveCallback);

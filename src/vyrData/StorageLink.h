@@ -25,6 +25,11 @@ namespace storage {
 /// Whether rows of new instances are filled with default values.
 [[nodiscard]] bool initializesNewInstances(const EntityStorage* storage);
 
+// Whether the storage can not hold the count, or the capacity, that its value now asks for, which it reports itself.
+// A column then keeps its rows as they are.
+[[nodiscard]] bool refusesCount(const EntityStorage* storage);
+[[nodiscard]] bool refusesCapacity(const EntityStorage* storage);
+
 void registerCpuBuffer(EntityStorage* storage, CpuBuffer* buffer);
 
 /// Makes the storage keep CPU copies of all its columns, once.
