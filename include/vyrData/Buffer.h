@@ -24,6 +24,9 @@ class EntityStorage;
 ///     static_cast<double*>(rows->ptr())[7] = 2.0;
 ///     rows->commit();
 ///
+/// A size or capacity whose rows this process could never hold is an Error, after which the buffer and its copies are
+/// as they were; the value keeps the number that it was given. For a column, its entity storage reports that.
+///
 /// The Buffer owns its copies; an entity storage holds its columns, and a component the buffers it describes. Nothing
 /// here locks: one thread at a time changes the size or the table of copies.
 class VYR_EXPORT Buffer : public vyr::Component {
@@ -136,6 +139,9 @@ private:
     void setReference(DeviceBuffer* deviceBuffer);
     [[nodiscard]] CpuBuffer* createCpuBuffer();
 
+    /// Whether a size or capacity of `count` rows, for which `rows` are allocated, can not be held; the storage whose
+    /// column it is reports it for all of its columns, or else this buffer does. Its size and capacity then stay.
+    [[nodiscard]] bool refuses(std::size_t count, std::size_t rows, bool isCapacity);
     void resizeCallback(vyr::AbstractValue* value);
     void reserveCallback(vyr::AbstractValue* value);
     void setNumElements(std::size_t n);

@@ -13,8 +13,9 @@ namespace vyrData {
 ///
 /// Rows of a format that is not plain are live elements from the first to the last allocated one: growing copies them
 /// into the new block and destroys the old ones, and new rows are constructed. Plain rows, and those of a format whose
-/// elements may be relocated, are moved as bytes. Its Buffer holds it, as it holds all its copies; one made alone is
-/// counted like any object.
+/// elements may be relocated, are moved as bytes. Growing to more rows than this process could ever hold throws
+/// std::length_error, and leaves the rows as they were. Its Buffer holds it, as it
+/// holds all its copies; one made alone is counted like any object.
 class VYR_EXPORT CpuBuffer : public DeviceBuffer {
 public:
     static constexpr std::size_t ALIGNMENT = 64;

@@ -8,6 +8,8 @@
 #include <vyrData/ShareHandle.h>
 #include <vyrData/entity/EntityStorage.h>
 
+#include "vyrData/Rows.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <iostream>
@@ -20,11 +22,6 @@ using vyr::AbstractValue;
 namespace {
 
 const vyr::InitializerRegistrator s_model(&Buffer::ClassModel);
-
-constexpr double GROWTH_FACTOR = 1.5;
-
-/// The most that one block may hold, and a count that grows by the factor still fits its type.
-constexpr std::size_t MAX_BYTES = std::numeric_limits<std::ptrdiff_t>::max() / 2;
 
 /// The count in a value of any integer format. A storage's count changes with every instance, so its own format is
 /// read directly.
@@ -185,9 +182,12 @@ void Buffer::setCapacity(std::size_t n) {
 }
 
 void Buffer::presize(std::size_t count, std::size_t first, vyr::Device* device) {
-    m_minSize = first;
     if (count > m_capacity)
         setCapacity(count);
+    // Refused, and reported, while errors do not throw.
+    if (count > m_capacity)
+        return;
+    m_minSize = first;
     getDeviceBuffer(device)->resize(count, false);
 }
 
@@ -201,20 +201,29 @@ bool Buffer::hasCreatedCpuBuffers() const {
     return m_storage && m_storage->hasCreatedCpuBuffers();
 }
 
+bool Buffer::refuses(std::size_t count, std::size_t rows, bool isCapacity) {
+    if (m_storage && (isCapacity ? m_storage->refusesCapacity() : m_storage->refusesCount())) {
+        m_explicitInitialize = false;
+        return true;
+    }
+    const std::size_t rowBytes = m_format->getSize();
+    if (rows::fit(rows, rowBytes))
+        return false;
+    m_explicitInitialize = false;
+    VYR_ERROR() << getPath() << ": Can not hold " << count << " rows of " << rowBytes << " bytes";
+    return true;
+}
+
 void Buffer::resizeCallback(AbstractValue* value) {
     if (!value->isValid())
         return;
-    // A count from a description may be anything, "-1" among them, whose bytes no allocation could take.
     const std::size_t count = contentOf(value);
-    const std::size_t rowBytes = std::max<std::size_t>(m_format->getSize(), 1);
-    if (count > MAX_BYTES / rowBytes) {
-        VYR_ERROR() << getPath() << ": " << count << " rows of " << rowBytes << " bytes can not be held";
+    if (count > m_capacity && refuses(count, rows::grown(count), false))
         return;
-    }
     const std::size_t old = m_size;
     m_size = count;
     if (m_size > m_capacity)
-        setCapacity(static_cast<std::size_t>(static_cast<double>(m_size) * GROWTH_FACTOR));
+        setCapacity(rows::grown(m_size));
     if (m_sharedContainer)
         shareContainerView();
     if (!m_explicitInitialize)
@@ -243,7 +252,10 @@ void Buffer::resizeCallback(AbstractValue* value) {
 void Buffer::reserveCallback(AbstractValue* value) {
     if (!value->isValid())
         return;
-    m_capacity = contentOf(value);
+    const std::size_t capacity = contentOf(value);
+    if (capacity > m_capacity && refuses(capacity, capacity, true))
+        return;
+    m_capacity = capacity;
     if (m_sharedContainer) {
         // The rows to keep are the container's elements, however many the copy last committed.
         CpuBuffer* cpu = getCpuBuffer();
@@ -275,11 +287,11 @@ void Buffer::connect(EntityStorage* storage, const Attribute* attribute) {
     auto* storageSize = dynamic_cast<AbstractValue*>(owner->getObject("numElements"));
     auto* storageCapacity = dynamic_cast<AbstractValue*>(owner->getObject("capacity"));
     const std::size_t k = getElementArraySize();
-    if (k * contentOf(storageCapacity) >= m_capacity)
-        setCapacity(k * contentOf(storageCapacity));
+    if (rows::times(k, contentOf(storageCapacity)) >= m_capacity)
+        setCapacity(rows::times(k, contentOf(storageCapacity)));
     m_initialize = true;
     m_explicitInitialize = true;
-    setNumElements(k * contentOf(storageSize));
+    setNumElements(rows::times(k, contentOf(storageSize)));
 
     m_numElements->getUpdateEvent().removeCallback(&m_resizeCallback);
     m_capacityValue->getUpdateEvent().removeCallback(&m_reserveCallback);

@@ -5,8 +5,11 @@
 #include <vyrData/Buffer.h>
 #include <vyrData/format/AbstractFormat.h>
 
+#include "vyrData/Rows.h"
+
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace vyrData {
 
@@ -57,8 +60,14 @@ bool CpuBuffer::movesRowsAsBytes() const {
     return !ownsElements() || getFormat()->isRelocatable();
 }
 
+// Before anything changes, so that the rows stay as they were.
 void* CpuBuffer::allocateRows(std::size_t count, std::size_t moved) {
-    void* block = m_allocator.allocateBytes(count * getFormat()->getSize(), ALIGNMENT);
+    const std::size_t rowBytes = getFormat()->getSize();
+    if (!rows::fit(count, rowBytes))
+        throw std::length_error(
+            vyr::VyrString::format("%s: Can not hold %zu rows of %zu bytes", getPath().c_str(), count, rowBytes)
+                .c_str());
+    void* block = m_allocator.allocateBytes(count * rowBytes, ALIGNMENT);
     if (ownsElements() && count > moved)
         getFormat()->constructElements(getElementOf(block, moved), count - moved);
     return block;
@@ -105,10 +114,10 @@ void CpuBuffer::read(const void* source, std::size_t count, const AbstractFormat
 
 void* CpuBuffer::kernelOverflowReallocation(std::size_t count, std::size_t /*unused*/) {
     const Buffer* owner = getAbstractBuffer();
-    const std::size_t rows = count * (owner ? owner->getElementArraySize() : 1);
-    const std::size_t kept = m_data ? std::min(rowsToKeep(), rows) : 0;
+    const std::size_t total = rows::times(count, owner ? owner->getElementArraySize() : 1);
+    const std::size_t kept = m_data ? std::min(rowsToKeep(), total) : 0;
     const bool asBytes = movesRowsAsBytes();
-    void* block = allocateRows(rows, asBytes ? kept : 0);
+    void* block = allocateRows(total, asBytes ? kept : 0);
     if (asBytes && kept > 0)
         std::memcpy(block, m_data, kept * getFormat()->getSize());
     else if (kept > 0)

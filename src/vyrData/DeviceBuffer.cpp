@@ -10,6 +10,8 @@
 #include <vyrData/Channel.h>
 #include <vyrData/ShareHandle.h>
 
+#include "vyrData/Rows.h"
+
 #include <algorithm>
 
 namespace vyrData {
@@ -19,9 +21,6 @@ using vyr::IndexRangeT;
 namespace {
 
 const vyr::InitializerRegistrator s_model(&DeviceBuffer::ClassModel);
-
-/// Growth by resize().
-constexpr double GROWTH_FACTOR = 1.5;
 
 /// The Buffer whose copies keep all rows when they grow: the entity pointers of a storage, whose free rows link ids.
 const vyr::Name INSTANCE_COLUMN = "instance";
@@ -66,7 +65,7 @@ void DeviceBuffer::reserve(std::size_t n) {
 
 void DeviceBuffer::resize(std::size_t n, bool initialize) {
     if (n > m_capacity)
-        reserve(static_cast<std::size_t>(static_cast<double>(n) * GROWTH_FACTOR));
+        reserve(rows::grown(n));
     if (n > m_size && initialize && m_initElements)
         m_initializer(this, IndexRangeT<std::size_t>(m_size, n));
     m_size = n;

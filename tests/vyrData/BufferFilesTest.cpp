@@ -87,7 +87,7 @@ TEST_F(BufferFiles, AreDeclaredByNameFormatCountAndValues) {
 
     EXPECT_THAT(failureOf([&] { loadChildren("<Buffer type='Real'/>"); }), HasSubstr("Buffer does not have a name"));
     EXPECT_THAT(failureOf([&] { loadChildren("<Buffer name='b' type='Real' numElements='-1'/>"); }),
-                HasSubstr("b: 18446744073709551615 rows of 8 bytes can not be held"));
+                HasSubstr("b: Can not hold 18446744073709551615 rows of 8 bytes"));
     for (const char* instance : {"instance='size'", ""}) {
         EXPECT_THAT(failureOf([&] {
                         loadChildren("<Buffer name='q' type='Real'><Value " + std::string(instance) + "/></Buffer>");

@@ -379,6 +379,20 @@ TEST_F(RawPeers, WhoBreakTheProtocolAreDroppedWhileTheOthersAreServed) {
     expectMessage(good, message(0x700, word(0) + littleEndian(5.0)));
 }
 
+// A peer may pair with any value, a Buffer's own size among them.
+TEST_F(RawPeers, WhoAskForMoreRowsThanAnyProcessHoldsAreDroppedAndTheRowsStay) {
+    Peer& peer = join();
+    peer.send(message(0x600, word(0) + text("Raw.rows.numElements") + text("UInt")));
+    expectMessage(peer, message(0x700, word(0) + littleEndian(std::uint64_t(3))));
+
+    vyr::test::LogCapture log(vyr::Notify::NOTIFY_WARNING);
+    peer.send(message(0x700, word(0) + bigEndian(std::uint64_t(1) << 61)));
+    EXPECT_TRUE(pumpUntil([&] { return m_host->getNumRemoteDevices() == 0; }));
+    EXPECT_THAT(log.take(), HasSubstr("Raw.rows: Can not hold 2305843009213693952 rows of 8 bytes"));
+    EXPECT_EQ(m_rows->size(), 3u);
+    EXPECT_EQ(rowsOf(m_rows), (std::vector{1.0, 2.0, 3.0}));
+}
+
 TEST_F(RawPeers, WhoSendNoiseAreDroppedWhileTheOthersAreServed) {
     Peer& good = join();
     Device* goodDevice = accepted();

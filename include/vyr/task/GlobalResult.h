@@ -141,6 +141,9 @@ protected:
     /// After an overflow of that many elements.
     void growCapacity(std::size_t overflow);
 
+    /// Keeps the capacity within the room that the target has, when it refused more.
+    void limitCapacity(std::size_t room) { m_capacity = std::min(m_capacity, room); }
+
     /// Has the embedded allocator hand out [first, capacity) into these storages.
     void beginRun(std::size_t first, std::span<void* const> targets);
 

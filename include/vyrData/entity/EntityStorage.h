@@ -173,6 +173,11 @@ public:
     /// For a column, when its CPU copy is made.
     void registerCpuBuffer(CpuBuffer* buffer);
 
+    /// Whether the count, or the room, that the value "numElements", or "capacity", asks for is more than this process
+    /// can hold. The storage then reports it and stays as it was; its columns ask this before they follow the value.
+    [[nodiscard]] bool refusesCount() const;
+    [[nodiscard]] bool refusesCapacity() const;
+
     /// Whether rows that the count adds get default values.
     [[nodiscard]] bool getInitNewInstances() const { return m_initNewInstances; }
 
@@ -189,6 +194,10 @@ private:
     void init(std::size_t capacity);
     void addSharedChildren();
     void addSharedValue(const SharedAttribute* attribute);
+
+    /// The bytes of one instance in all columns and the id table; the largest count when they overflow.
+    [[nodiscard]] std::size_t bytesPerInstance() const;
+    void reportRefusal(std::size_t count) const;
 
     void resizeCallback(vyr::AbstractValue* value);
     void reserveCallback(vyr::AbstractValue* value);

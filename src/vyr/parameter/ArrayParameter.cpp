@@ -62,8 +62,10 @@ ArrayParameter::~ArrayParameter() {
     leaveParent();
 }
 
+// An element array of no rows leaves no instance to work on.
 std::size_t ArrayParameter::getNumElements() const {
-    return m_buffer ? m_buffer->size() / m_buffer->getElementArraySize() : 0;
+    const std::size_t arraySize = m_buffer ? m_buffer->getElementArraySize() : 0;
+    return arraySize == 0 ? 0 : m_buffer->size() / arraySize;
 }
 
 void ArrayParameter::setLocalSize(std::size_t n) {

@@ -233,6 +233,11 @@ void GlobalResultBuffer::prepare() {
     const std::size_t first = overwrites() ? 0 : buffer->size();
     Device* device = getTask() && getTask()->getDevice() ? getTask()->getDevice() : CpuDevice::instance();
     buffer->presize(getCapacity(), first, device);
+    // A hint beyond what the buffer can hold is refused, and while errors do not throw the run has the room there is.
+    if (buffer->capacity() < getCapacity()) {
+        limitCapacity(buffer->capacity());
+        buffer->presize(getCapacity(), first, device);
+    }
     if (m_parameter->isValid())
         m_parameter->synchronizeArray();
     beginRun(first, std::array{getCpuBuffer()->ptr()});
@@ -280,7 +285,10 @@ void GlobalResultStorage::prepare() {
     if (m_locatedParameters.empty())
         locateTargets();
     Device* device = getTask() && getTask()->getDevice() ? getTask()->getDevice() : CpuDevice::instance();
-    storage->presize(getCapacity(), first, device);
+    if (const std::size_t room = storage->presize(getCapacity(), first, device); room < getCapacity()) {
+        limitCapacity(room);
+        storage->presize(getCapacity(), first, device);
+    }
     for (ArrayParameter* parameter : m_locatedParameters) {
         if (parameter->isValid())
             parameter->synchronizeArray();

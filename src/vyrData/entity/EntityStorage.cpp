@@ -15,6 +15,7 @@
 #include <vyrIO/FileSystem.h>
 
 #include "vyr/object/Descriptions.h"
+#include "vyrData/Rows.h"
 
 #include <algorithm>
 #include <array>
@@ -38,12 +39,9 @@ using vyr::VyrString;
 
 namespace {
 
-constexpr double GROWTH = 1.5;
 constexpr std::size_t BULK_CREATION = 1000;
 constexpr std::size_t DEFAULT_CAPACITY = 64;
 
-/// So that the column "instance" still fits one block, and its capacity grows without wrapping.
-constexpr std::size_t MAX_INSTANCES = std::numeric_limits<std::ptrdiff_t>::max() / 2 / sizeof(EntityPtr);
 constexpr std::size_t ELEMENT_BUFFER_ROWS = 32;
 
 /// Plain rows are exchanged through this much stack at a time.
@@ -173,10 +171,6 @@ private:
     const vyr::Callback1<DeviceBuffer*> m_callback = [this](DeviceBuffer*) { follow(); };
 };
 
-std::size_t grown(std::size_t count) {
-    return static_cast<std::size_t>(static_cast<double>(count) * GROWTH);
-}
-
 const ArrayAttribute* arrayAttributeOf(const EntityModel* entity) {
     for (const Attribute* attribute : entity->getAttributes()) {
         if (const auto* array = dynamic_cast<const ArrayAttribute*>(attribute))
@@ -263,17 +257,43 @@ void EntityStorage::addSharedValue(const SharedAttribute* attribute) {
 
 // Growing and shrinking
 
+std::size_t EntityStorage::bytesPerInstance() const {
+    std::size_t bytes = sizeof(std::uint64_t);
+    for (const auto& [attribute, buffer] : m_buffers) {
+        const std::size_t row = rows::times(buffer->getFormat()->getSize(), buffer->getElementArraySize());
+        bytes = row > std::numeric_limits<std::size_t>::max() - bytes ? std::numeric_limits<std::size_t>::max()
+                                                                      : bytes + row;
+    }
+    return bytes;
+}
+
+// Only a growth allocates, so only a count beyond the room can be refused. The columns follow the value before the
+// storage does, and each of them asks this first.
+bool EntityStorage::refusesCount() const {
+    const std::size_t count = m_numElements->get();
+    return count > m_initializedCapacity && !rows::fit(rows::grown(count), bytesPerInstance());
+}
+
+bool EntityStorage::refusesCapacity() const {
+    const std::size_t room = m_capacity->get();
+    return room > m_initializedCapacity && !rows::fit(room, bytesPerInstance());
+}
+
+void EntityStorage::reportRefusal(std::size_t count) const {
+    VYR_ERROR() << getPath() << ": Can not hold " << count << " instances of " << bytesPerInstance() << " bytes";
+}
+
 void EntityStorage::resizeCallback(AbstractValue* /*value*/) {
     // A count from a description may be anything, "-1" among them, for which no column could make room.
     const std::size_t count = m_numElements->get();
-    if (count > MAX_INSTANCES) {
-        VYR_ERROR() << getPath() << ": " << count << " instances can not be held";
-        return;
+    if (refusesCount()) {
+        m_isExplicitResize = false;
+        return reportRefusal(count);
     }
     if (count < m_size)
         renewRows(count, m_size);
     if (count > m_capacity->get()) {
-        const std::size_t room = grown(count);
+        const std::size_t room = rows::grown(count);
         if (room > m_capacity->get())
             m_capacity->set(room);
     }
@@ -292,6 +312,8 @@ void EntityStorage::resizeCallback(AbstractValue* /*value*/) {
 // owns nothing that depends on where it lies.
 void EntityStorage::growVectorRows(AbstractValue* /*value*/) {
     const std::size_t room = m_capacity->get();
+    if (refusesCapacity())
+        return;
     for (const ref_ptr<ArrayAllocator>& allocator : m_arrayAllocators) {
         CpuBuffer* rows = allocator->getArrayBuffer();
         const std::size_t count = rows->capacity();
@@ -332,6 +354,8 @@ void EntityStorage::reserveCallback(AbstractValue* /*value*/) {
     const std::size_t room = m_capacity->get();
     if (room <= m_initializedCapacity)
         return;
+    if (refusesCapacity())
+        return reportRefusal(room);
     initializeInstances(m_initializedCapacity, room);
     m_initializedCapacity = room;
 }
@@ -355,8 +379,9 @@ void EntityStorage::resize(std::size_t count, bool initialize) {
     m_numElements->set(count);
 }
 
+// The value may still hold a room that was refused.
 void EntityStorage::reserve(std::size_t capacity) {
-    if (capacity > m_capacity->get())
+    if (capacity > std::min<std::size_t>(m_capacity->get(), m_initializedCapacity))
         m_capacity->set(capacity);
 }
 
@@ -366,6 +391,9 @@ void EntityStorage::clear() {
 
 std::size_t EntityStorage::presize(std::size_t count, std::size_t first, vyr::Device* device) {
     reserve(count);
+    // Refused, and reported, while errors do not throw: the room that it has is what it holds.
+    if (count > m_initializedCapacity)
+        return m_initializedCapacity;
     for (const auto& [attribute, buffer] : m_buffers)
         buffer->presize(count, first, device);
     m_size = count;

@@ -102,6 +102,26 @@ TEST_F(GlobalResultStorageTest, AddsInstancesFromManyJobsAfterTheEarlierOnes) {
     EXPECT_EQ(found, expected);
 }
 
+TEST_F(GlobalResultStorageTest, KeepsWithinTheRoomOfAStorageThatRefusesTheHint) {
+    const ref_ptr<vyrData::EntityStorage> bodies = makeStorage(4);
+    bodies->createInstance();
+    m_kernel = new CpuKernel("spawn", [](IndexRange) {});
+    writer(bodies.get(), m_position);
+    const ref_ptr<GlobalResultStorage> result =
+        new GlobalResultStorage(m_kernel, new Pointer<vyrData::EntityStorage>("bodies", bodies.get()),
+                                new Value<std::uint64_t>("hint", std::uint64_t(1) << 61), false, false);
+    const test::ErrorsDoNotThrow errorsDoNotThrow;
+    test::LogCapture log(Notify::NOTIFY_ERROR);
+    result->prepare();
+    EXPECT_THAT(log.take(), testing::HasSubstr("Body: Can not hold 2305843009213693952 instances of "));
+    EXPECT_EQ(result->getActiveAllocator()->range(), IndexRange(1, 4));
+    result->getActiveAllocator()->getData<Vec3>(0)[result->getActiveAllocator()->allocate(1)] = Vec3(0, 7, 0);
+    result->commit();
+    ASSERT_EQ(bodies->size(), 2u);
+    EXPECT_EQ(at<Vec3>(bodies.get(), m_position, bodies->indexToId(1)), Vec3(0, 7, 0));
+    bodies->verifyConsistency();
+}
+
 TEST_F(GlobalResultStorageTest, WithoutAStorageIsAnError) {
     m_kernel = new CpuKernel("spawn", [](IndexRange) {});
     const ref_ptr<GlobalResultStorage> result = new GlobalResultStorage(

@@ -122,6 +122,25 @@ TEST_F(GlobalResultTest, GrowsOnceForTheJobThatCrossesTheEnd) {
     EXPECT_EQ(results(), expected);
 }
 
+// A hint comes from a description or a peer, and may ask for more than any process holds. The run then has the room
+// that the buffer has, and grows as any other.
+TEST_F(GlobalResultTest, KeepsWithinTheRoomOfABufferThatRefusesTheHint) {
+    setResults({1, 2, 3});
+    m_hint->set(std::uint64_t(1) << 61);
+    const ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, m_target, m_hint, false, false);
+    const test::ErrorsDoNotThrow errorsDoNotThrow;
+    test::LogCapture log(Notify::NOTIFY_ERROR);
+    result->prepare();
+    EXPECT_THAT(log.take(), testing::HasSubstr("results: Can not hold 2305843009213693952 rows of 4 bytes"));
+    EXPECT_EQ(result->getActiveAllocator()->range(), IndexRange(3, m_results->capacity()));
+    std::vector<std::uint32_t> many(100);
+    std::iota(many.begin(), many.end(), 4);
+    EXPECT_EQ(append(*result, many), 1U);
+    result->commit();
+    many.insert(many.begin(), {1, 2, 3});
+    EXPECT_EQ(results(), many);
+}
+
 TEST_F(GlobalResultTest, AfterTheEarlierRowsKeepsThemThroughOverflows) {
     setResults({1, 2, 3});
     const ref_ptr<GlobalResultBuffer> result = new GlobalResultBuffer(m_kernel, m_target, nullptr, false, false);

@@ -333,7 +333,7 @@ TEST_F(EntityStorageTest, IsDeclaredInADescription) {
     EXPECT_THAT(failureOf([&] { loadChildren("<Storage entity='world.Body'><Value instance='none'/></Storage>"); }),
                 HasSubstr("Could not locate value instance 'none'"));
     EXPECT_THAT(failureOf([&] { loadChildren("<Storage entity='world.Body' numElements='-2'/>"); }),
-                testing::AllOf(HasSubstr("18446744073709551614"), HasSubstr("can not be held")));
+                HasSubstr("Can not hold 18446744073709551614 instances"));
     EXPECT_THAT(failureOf([&] { loadChildren("<Storage name='s'/>"); }),
                 HasSubstr("Must specify an entity for the storage"));
     EXPECT_THAT(failureOf([&] { loadChildren("<Storage proxy='@x'/>"); }),
