@@ -459,6 +459,10 @@ void Device::handleBufferUpdate(const unsigned char* payload, std::uint32_t size
     cpu->update();
     const std::size_t before = cpu->size();
     buffer->presize(rows, first, vyr::CpuDevice::instance());
+    // A count that the buffer refused, while errors do not throw, left the copy as it was.
+    if (cpu->size() < rows)
+        refuse(VyrString::format("The peer sent %llu rows for the buffer '%s', which can not hold them",
+                                 static_cast<unsigned long long>(rows), buffer->getPath().c_str()));
     // Rows that the message skips and the copy did not have get the default, never what the memory held.
     if (before < first)
         cpu->initialize({before, first});

@@ -247,6 +247,11 @@ void Task::readChildren(TiXmlElement* element) {
         Task* dependent = childName ? getSubtask(childName) : nullptr;
         if (!dependent)
             VYR_XML_ERROR(element, "Could not find dependency child node '%s'", childName ? childName : "");
+        if (parent == dependent || parent->hasDependency(dependent)) {
+            VYR_ERROR() << getPath() << ": Making " << childName << " depend on " << parentName
+                        << " would close a circle of tasks";
+            continue;
+        }
         addConnection(parent, dependent);
     }
 }
