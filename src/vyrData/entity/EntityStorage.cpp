@@ -41,7 +41,6 @@ namespace {
 
 constexpr std::size_t BULK_CREATION = 1000;
 constexpr std::size_t DEFAULT_CAPACITY = 64;
-
 constexpr std::size_t ELEMENT_BUFFER_ROWS = 32;
 
 /// Plain rows are exchanged through this much stack at a time.
