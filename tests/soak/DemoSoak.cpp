@@ -40,11 +40,9 @@ int main(int argc, char** argv) try {
     const std::uint64_t numThreads = argument(argc, argv, 3, 4);
 
     vyrCore::init();
-    vyrIO::Environment::instance()->getFilePath(vyrIO::Environment::PLUGIN).getFilePathList().push_front(VYR_PLUGINS);
-    vyrIO::Environment::instance()
-        ->getFilePath(vyrIO::Environment::PLUGIN)
-        .getFilePathList()
-        .push_front(VYR_EXAMPLE_PARTICLES);
+    auto& plugins = vyrIO::Environment::instance()->getFilePath(vyrIO::Environment::PLUGIN).getFilePathList();
+    plugins.push_front(VYR_PLUGINS);
+    plugins.push_front(VYR_EXAMPLE_PARTICLES);
     vyr::setNumThreads(static_cast<int>(numThreads));
     vyr::Statistics::instance()->setEnable(true); // as the demo has it, so that every task reports its timings
 
