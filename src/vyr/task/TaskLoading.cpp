@@ -123,7 +123,7 @@ void Task::resolve(PathBinding& binding) {
         const auto [parent, child] = ends(found);
         if (parent == child || parent->hasDependency(child)) {
             hold(binding, nullptr);
-            VYR_ERROR() << getPath() << ": Linking it to " << found->getPath() << " would close a circle of tasks";
+            VYR_ERROR() << getPath() << ": Linking to " << found->getPath() << " would close a cycle";
             return;
         }
         addConnection(parent, child);

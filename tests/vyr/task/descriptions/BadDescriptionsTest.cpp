@@ -113,8 +113,7 @@ const Area AREAS[] = {
          {"<Task name='t'><Task name='a'/><dependency parent='b' child='c'/></Task>",
           "Could not find dependency parent node 'b'"},
          {"<Task name='t' source='a.b' device='GPU'/>", "Unknown device type GPU"},
-         {"<Task name='t'><Task name='a' depends='@b'/><Task name='b' depends='@a'/></Task>",
-          "would close a circle of tasks"},
+         {"<Task name='t'><Task name='a' depends='@b'/><Task name='b' depends='@a'/></Task>", "would close a cycle"},
          {"<Task name='t' source='Test.Tasks.Scael'/>", "Unable to load task 'Test.Tasks.Scael'"},
          {"<Value name='flag' type='Bool' value='true'/>"
           "<Task name='t' source='Test.Tasks.Scale:double'><Parameter.Scalar instance='input' bind='@flag'/></Task>",
