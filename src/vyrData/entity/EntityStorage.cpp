@@ -22,7 +22,6 @@
 #include <charconv>
 #include <cstring>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -258,11 +257,8 @@ void EntityStorage::addSharedValue(const SharedAttribute* attribute) {
 
 std::size_t EntityStorage::bytesPerInstance() const {
     std::size_t bytes = sizeof(std::uint64_t);
-    for (const auto& [attribute, buffer] : m_buffers) {
-        const std::size_t row = rows::times(buffer->getFormat()->getSize(), buffer->getElementArraySize());
-        bytes = row > std::numeric_limits<std::size_t>::max() - bytes ? std::numeric_limits<std::size_t>::max()
-                                                                      : bytes + row;
-    }
+    for (const auto& [attribute, buffer] : m_buffers)
+        bytes = rows::plus(bytes, rows::times(buffer->getFormat()->getSize(), buffer->getElementArraySize()));
     return bytes;
 }
 
