@@ -29,6 +29,7 @@
 namespace vyr {
 namespace {
 
+using test::repeated;
 using testing::HasSubstr;
 
 struct BadDescription {
@@ -41,13 +42,6 @@ struct Area {
     std::vector<std::pair<const char*, const char*>> files; ///< Beside the descriptions, in the folder "Bad".
     std::vector<BadDescription> cases;
 };
-
-std::string repeated(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; ++i)
-        all += text;
-    return all;
-}
 
 const Area AREAS[] = {
     {"Components",
