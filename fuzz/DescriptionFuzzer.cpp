@@ -10,6 +10,7 @@
 
 #include "Quiet.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>

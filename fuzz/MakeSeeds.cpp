@@ -56,25 +56,25 @@ void save(const std::string& target, const std::string& name, const std::string&
     std::printf("%s/%s: %zu bytes\n", target.c_str(), name.c_str(), bytes.size());
 }
 
-/// Both forms of one archive: the binary one behind an even byte, the XML one behind an odd one.
-void saveArchive(const std::string& name, const std::function<void(vyrStream::OutputArchive&)>& write) {
-    std::ostringstream binary;
-    {
-        vyrStream::OutputArchive archive(binary);
-        archive.open("fuzz", 2, 0, 0, 0);
-        write(archive);
-        archive.close();
-    }
-    save("archive", name + ".bin", '\0' + binary.str());
+using ArchiveWriter = std::function<void(vyrStream::OutputArchive&)>;
 
-    std::ostringstream xml;
+/// An archive of the form `Archive`, closed once `write` has filled it.
+template <typename Archive>
+std::string written(const ArchiveWriter& write) {
+    std::ostringstream stream;
     {
-        vyrStream::XMLOutputArchive archive(xml);
+        Archive archive(stream);
         archive.open("fuzz", 2, 0, 0, 0);
         write(archive);
         archive.close();
     }
-    save("archive", name + ".xml", '\1' + xml.str());
+    return stream.str();
+}
+
+/// Both forms of one archive: the binary one behind an even byte, the XML one behind an odd one.
+void saveArchive(const std::string& name, const ArchiveWriter& write) {
+    save("archive", name + ".bin", '\0' + written<vyrStream::OutputArchive>(write));
+    save("archive", name + ".xml", '\1' + written<vyrStream::XMLOutputArchive>(write));
 }
 
 void writeArchives() {

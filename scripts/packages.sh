@@ -7,6 +7,9 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libeigen3-dev locales graphviz xvfb xau
 EXAMPLE_PACKAGES=(libglfw3-dev libpng-dev libgl1-mesa-dri xvfb xauth)
 BENCH_PACKAGES=(libbenchmark-dev libtbb-dev libcereal-dev python3)
 FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+TIDY_PACKAGES=(clang-tidy-14)
+# What the presets release, asan and tsan configure: the library, its tests, the examples and the benchmarks.
+BUILD_PACKAGES=("${LIBRARY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${EXAMPLE_PACKAGES[@]}" "${BENCH_PACKAGES[@]}")
 
 # Installs those of the named packages that are missing. Where there is no apt, it names them and carries on.
 require_packages() {

@@ -15,7 +15,7 @@ what=${1:-demo}
 (($#)) && shift
 case $what in
 demo)
-    require_packages "${LIBRARY_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+    require_packages "${BUILD_PACKAGES[@]}"
     cmake --preset release --log-level=WARNING
     cmake --build --preset release --target demo_soak
     exec build/release/tests/demo_soak "$@"
@@ -23,7 +23,7 @@ demo)
 suite)
     runs=${1:-20}
     preset=${2:-release}
-    require_packages "${LIBRARY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+    require_packages "${BUILD_PACKAGES[@]}"
     cmake --preset "$preset" --log-level=WARNING
     cmake --build --preset "$preset"
     mkdir -p build/soak

@@ -12,8 +12,7 @@ if (($#)) && [[ $1 != -* ]]; then
     shift
 fi
 
-# The package's test builds and runs the particle demo against an installation.
-require_packages "${LIBRARY_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${EXAMPLE_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+require_packages "${BUILD_PACKAGES[@]}"
 cmake --preset "$preset" --log-level=WARNING
 cmake --build --preset "$preset"
 ctest --preset "$preset" --parallel "$(nproc)" "$@"

@@ -8,11 +8,12 @@ cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
 # Each version of clang-tidy has checks of its own, and finds different things.
-require_packages clang-tidy-14
+require_packages "${TIDY_PACKAGES[@]}"
 
 build=${1:-build/release}
 if [[ ! -f $build/compile_commands.json ]]; then
     [[ $build == build/release ]] || { echo "$build has no compile_commands.json" >&2; exit 1; }
+    require_packages "${BUILD_PACKAGES[@]}"
     cmake --preset release --log-level=WARNING
 fi
 

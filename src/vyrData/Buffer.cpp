@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <iostream>
-#include <limits>
 
 namespace vyrData {
 

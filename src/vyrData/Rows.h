@@ -26,6 +26,12 @@ constexpr double GROWTH_FACTOR = 1.5;
     return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::size_t>::max() : product;
 }
 
+/// a + b, or the largest count when that overflows.
+[[nodiscard]] inline std::size_t plus(std::size_t a, std::size_t b) {
+    std::size_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::size_t>::max() : sum;
+}
+
 /// Whether `count` rows of `rowBytes` bytes fit in what this process could ever hold.
 [[nodiscard]] inline bool fit(std::size_t count, std::size_t rowBytes) {
     return rowBytes == 0 || count <= vyr::platform::memoryBytes() / rowBytes;

@@ -2,6 +2,8 @@
 
 #include "support/Allocations.h"
 
+#include <vyr/scheduler/Job.h>
+#include <vyr/scheduler/Thread.h>
 #include <vyr/task/Task.h>
 #include <vyr/value/AbstractValue.h>
 #include <vyrData/entity/EntityPtr.h>
@@ -77,6 +79,23 @@ void DemoChurn::churn() {
 void DemoChurn::tick() {
     churn();
     m_clock->tick(true);
+}
+
+std::uint64_t DemoChurn::warmUp(std::uint64_t numTicks, std::uint64_t maxTicks) {
+    Task& integrate = at<Task>(m_scene, "integrate");
+    // Thread 0 is the caller's.
+    std::vector<bool> hasWorked(getNumThreads(), false);
+    hasWorked.at(0) = true;
+    std::uint64_t tick = 0;
+    while (tick < numTicks ||
+           (std::find(hasWorked.begin(), hasWorked.end(), false) != hasWorked.end() && tick < maxTicks)) {
+        this->tick();
+        ++tick;
+        for (const Job* range : integrate.getDispatchJob()->getChildDependencies())
+            if (range != integrate.getPostJob())
+                hasWorked.at(range->getAssignedThread()->getId()) = true;
+    }
+    return tick;
 }
 
 std::vector<DemoChurn::Sample> DemoChurn::run(std::uint64_t numTicks, std::uint64_t interval) {

@@ -29,6 +29,11 @@ public:
     /// One tick of the clock, after the particles have come and gone.
     void tick();
 
+    /// Ticks at least `numTicks` times, and on until every worker has run ranges of the task "integrate", since a
+    /// thread makes what it needs for itself when it first does; on a busy machine that may take a while. Gives up
+    /// after `maxTicks`, and returns the ticks it took.
+    std::uint64_t warmUp(std::uint64_t numTicks, std::uint64_t maxTicks);
+
     /// Ticks that often, sampling the memory after every `interval` ticks (the first sample after the first
     /// interval).
     std::vector<Sample> run(std::uint64_t numTicks, std::uint64_t interval);

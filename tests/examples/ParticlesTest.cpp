@@ -134,24 +134,9 @@ TEST_F(ParticleDemo, KeepsItsHeapFlatWhileParticlesComeAndGo) {
     Statistics& statistics = *Statistics::instance();
     const bool wasEnabled = statistics.getEnable();
     statistics.setEnable(true);
-    constexpr int NUM_THREADS = 4, NUM_WARM_UP_FRAMES = 1000, MAX_NUM_WARM_UP_FRAMES = 20000;
-    setNumThreads(NUM_THREADS);
+    setNumThreads(4);
     test::DemoChurn demo(2000);
-
-    // Warm also means that every worker has run ranges, whatever a thread makes for itself when it first does. On a
-    // busy machine that may take a while.
-    Task* integrate = taskAt(&demo.scene(), "integrate");
-    std::array<bool, NUM_THREADS> hasWorked = {};
-    const auto haveWorkersWorked = [&] {
-        return std::count(hasWorked.begin() + 1, hasWorked.end(), true) == NUM_THREADS - 1;
-    };
-    for (int frame = 0; frame < NUM_WARM_UP_FRAMES || (!haveWorkersWorked() && frame < MAX_NUM_WARM_UP_FRAMES);
-         ++frame) {
-        demo.tick();
-        for (const Job* range : integrate->getDispatchJob()->getChildDependencies())
-            if (range != integrate->getPostJob())
-                hasWorked.at(range->getAssignedThread()->getId()) = true;
-    }
+    demo.warmUp(1000, 20000);
     const std::vector<test::DemoChurn::Sample> samples = demo.run(4000, 500);
 
     std::ostringstream all;

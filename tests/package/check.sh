@@ -2,10 +2,10 @@
 # Installs a build, moves the installation, and uses it through CMake and through pkg-config. Then it builds the particle
 # demo against it, as a project of its own, and runs a small scene on a virtual display.
 #
-#   check.sh <build folder> <library folder below the prefix>
+#   check.sh <build folder> <library folder below the prefix>      with the compiler in CXX, c++ by default
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=$1
+build=$(realpath "$1")
 libdir=$2
 unset "${!VYR_@}"
 
@@ -22,7 +22,7 @@ cmake --build with-cmake
 with-cmake/client "$scratch/with-cmake/plugins" | diff - <(printf '%s\n' "${expected[@]}" @body.mass)
 
 read -ra flags <<<"$(PKG_CONFIG_PATH="moved/$libdir/pkgconfig" pkg-config --cflags --libs vyrCore)"
-"$CXX" -std=c++20 "$here/Client.cpp" "${flags[@]}" -o with-pkg-config
+"${CXX:-c++}" -std=c++20 "$here/Client.cpp" "${flags[@]}" -o with-pkg-config
 LD_LIBRARY_PATH="moved/$libdir" ./with-pkg-config | diff - <(printf '%s\n' "${expected[@]}")
 
 # No variable of the library's tells the demo where its files are: it knows its own, and the installation the rest.

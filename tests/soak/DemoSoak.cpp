@@ -19,9 +19,10 @@
 
 namespace {
 
-// A sample every this many ticks, and as many before the first that counts.
+// A sample every this many ticks, and as many before the first that counts, or more until every worker has worked.
 constexpr std::uint64_t INTERVAL = 5000;
 constexpr std::uint64_t WARM_UP = 5000;
+constexpr std::uint64_t MAX_WARM_UP = 100'000;
 
 // What the later half of the samples may lie above the earlier one. Once warm the heap should not move at all; the
 // resident size may by a few pages, as the allocator hands memory back and takes it again.
@@ -40,25 +41,22 @@ int main(int argc, char** argv) try {
     const std::uint64_t numThreads = argument(argc, argv, 3, 4);
 
     vyrCore::init();
-    vyrIO::Environment::instance()->getFilePath(vyrIO::Environment::PLUGIN).getFilePathList().push_front(VYR_PLUGINS);
-    vyrIO::Environment::instance()
-        ->getFilePath(vyrIO::Environment::PLUGIN)
-        .getFilePathList()
-        .push_front(VYR_EXAMPLE_PARTICLES);
+    auto& plugins = vyrIO::Environment::instance()->getFilePath(vyrIO::Environment::PLUGIN).getFilePathList();
+    plugins.push_front(VYR_PLUGINS);
+    plugins.push_front(VYR_EXAMPLE_PARTICLES);
     vyr::setNumThreads(static_cast<int>(numThreads));
     vyr::Statistics::instance()->setEnable(true); // as the demo has it, so that every task reports its timings
 
     vyr::test::DemoChurn demo(numParticles);
-    for (std::uint64_t tick = 0; tick < WARM_UP; ++tick)
-        demo.tick();
+    const std::uint64_t numWarmUpTicks = demo.warmUp(WARM_UP, MAX_WARM_UP);
     const std::vector<vyr::test::DemoChurn::Sample> samples = demo.run(numTicks, INTERVAL);
     for (const vyr::test::DemoChurn::Sample& sample : samples)
         std::cout << sample << '\n';
 
     const std::size_t heap = vyr::test::growth(samples, &vyr::test::DemoChurn::Sample::heapBytes);
     const std::size_t resident = vyr::test::growth(samples, &vyr::test::DemoChurn::Sample::residentBytes);
-    std::cout << "After " << WARM_UP << " ticks to warm up and " << numTicks << " more, the heap grew by " << heap
-              << " B and the resident size by " << resident / 1024 << " KiB\n";
+    std::cout << "After " << numWarmUpTicks << " ticks to warm up and " << numTicks << " more, the heap grew by "
+              << heap << " B and the resident size by " << resident / 1024 << " KiB\n";
     if (heap > MAX_HEAP_GROWTH || resident > MAX_RESIDENT_GROWTH) {
         std::cout << "That is more than " << MAX_HEAP_GROWTH << " B and " << MAX_RESIDENT_GROWTH / 1024 << " KiB\n";
         return EXIT_FAILURE;

@@ -8,8 +8,17 @@
 
 #include <functional>
 #include <list>
+#include <string>
 
 namespace vyr::test {
+
+/// `text`, `count` times over: a description too deep or too long to write out.
+[[nodiscard]] inline std::string repeated(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += text;
+    return all;
+}
 
 /// The text of the exception that the action throws, or of the innermost one nested in it. Empty when it throws none.
 std::string failureOf(const std::function<void()>& action);

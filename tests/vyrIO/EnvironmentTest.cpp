@@ -3,6 +3,7 @@
 #include <vyrIO/ResourceManager.h>
 
 #include "support/ChildProcess.h"
+#include "support/Descriptions.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "support/Threads.h"
@@ -18,6 +19,7 @@ using testing::IsEmpty;
 using vyr::VyrString;
 using vyr::test::inFreshProcess;
 using vyr::test::LogCapture;
+using vyr::test::repeated;
 
 const std::string KEY = R"(<key name="SOFTWARE\Tevlani\Vyr 2.0.0.0">)";
 const std::string SECOND_KEY = R"(<key name="SOFTWARE\Wow6432Node\Tevlani\Vyr 2.0.0.0">)";
@@ -28,13 +30,6 @@ const FilePathContainer::FilePathList& folders(Environment::Type type) {
 
 std::string value(const std::string& name, const std::string& type, const std::string& data) {
     return "<value name='" + name + "' type='" + type + "' data='" + data + "'/>";
-}
-
-std::string repeated(const std::string& text, int count) {
-    std::string result;
-    for (int i = 0; i < count; ++i)
-        result += text;
-    return result;
 }
 
 class EnvironmentTest : public testing::Test {

@@ -123,7 +123,7 @@ void Task::resolve(PathBinding& binding) {
         const auto [parent, child] = ends(found);
         if (parent == child || parent->hasDependency(child)) {
             hold(binding, nullptr);
-            VYR_ERROR() << getPath() << ": Linking it to " << found->getPath() << " would close a circle of tasks";
+            VYR_ERROR() << getPath() << ": Linking to " << found->getPath() << " would close a cycle";
             return;
         }
         addConnection(parent, child);
@@ -249,7 +249,7 @@ void Task::readChildren(TiXmlElement* element) {
             VYR_XML_ERROR(element, "Could not find dependency child node '%s'", childName ? childName : "");
         if (parent == dependent || parent->hasDependency(dependent)) {
             VYR_ERROR() << getPath() << ": Making " << childName << " depend on " << parentName
-                        << " would close a circle of tasks";
+                        << " would close a cycle";
             continue;
         }
         addConnection(parent, dependent);

@@ -22,7 +22,6 @@
 #include <charconv>
 #include <cstring>
 #include <iostream>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -41,7 +40,6 @@ namespace {
 
 constexpr std::size_t BULK_CREATION = 1000;
 constexpr std::size_t DEFAULT_CAPACITY = 64;
-
 constexpr std::size_t ELEMENT_BUFFER_ROWS = 32;
 
 /// Plain rows are exchanged through this much stack at a time.
@@ -259,11 +257,8 @@ void EntityStorage::addSharedValue(const SharedAttribute* attribute) {
 
 std::size_t EntityStorage::bytesPerInstance() const {
     std::size_t bytes = sizeof(std::uint64_t);
-    for (const auto& [attribute, buffer] : m_buffers) {
-        const std::size_t row = rows::times(buffer->getFormat()->getSize(), buffer->getElementArraySize());
-        bytes = row > std::numeric_limits<std::size_t>::max() - bytes ? std::numeric_limits<std::size_t>::max()
-                                                                      : bytes + row;
-    }
+    for (const auto& [attribute, buffer] : m_buffers)
+        bytes = rows::plus(bytes, rows::times(buffer->getFormat()->getSize(), buffer->getElementArraySize()));
     return bytes;
 }
 

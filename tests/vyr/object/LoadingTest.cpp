@@ -18,18 +18,12 @@ namespace vyr {
 namespace {
 
 using test::failureOf;
+using test::repeated;
 using testing::AllOf;
 using testing::HasSubstr;
 
 double realAt(Component* component, const char* path) {
     return dynamic_cast<AbstractValue&>(*component->getResource(path)).get<double>();
-}
-
-std::string repeated(const std::string& text, int count) {
-    std::string result;
-    for (int i = 0; i < count; ++i)
-        result += text;
-    return result;
 }
 
 class Loading : public test::DescriptionTest {

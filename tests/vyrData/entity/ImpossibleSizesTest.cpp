@@ -7,8 +7,11 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace vyrData::test {
 namespace {

@@ -29,6 +29,7 @@
 namespace vyr {
 namespace {
 
+using test::repeated;
 using testing::HasSubstr;
 
 struct BadDescription {
@@ -41,13 +42,6 @@ struct Area {
     std::vector<std::pair<const char*, const char*>> files; ///< Beside the descriptions, in the folder "Bad".
     std::vector<BadDescription> cases;
 };
-
-std::string repeated(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; ++i)
-        all += text;
-    return all;
-}
 
 const Area AREAS[] = {
     {"Components",
@@ -113,11 +107,10 @@ const Area AREAS[] = {
          {"<Task name='t'><Task name='a'/><dependency parent='b' child='c'/></Task>",
           "Could not find dependency parent node 'b'"},
          {"<Task name='t' source='a.b' device='GPU'/>", "Unknown device type GPU"},
-         {"<Task name='t'><Task name='a' depends='@b'/><Task name='b' depends='@a'/></Task>",
-          "would close a circle of tasks"},
+         {"<Task name='t'><Task name='a' depends='@b'/><Task name='b' depends='@a'/></Task>", "would close a cycle"},
          {"<Task name='t'><Task name='a'/><Task name='b'/><dependency parent='a' child='b'/>"
           "<dependency parent='b' child='a'/></Task>",
-          "Making a depend on b would close a circle of tasks"},
+          "Making a depend on b would close a cycle"},
          {"<Task name='t' source='Test.Tasks.Scael'/>", "Unable to load task 'Test.Tasks.Scael'"},
          {"<Value name='flag' type='Bool' value='true'/>"
           "<Task name='t' source='Test.Tasks.Scale:double'><Parameter.Scalar instance='input' bind='@flag'/></Task>",

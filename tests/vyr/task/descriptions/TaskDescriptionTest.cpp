@@ -183,10 +183,10 @@ TEST_F(TaskDescriptions, ThatAreWrongAreRefused) {
              {"<Task name='t' source='a.b' device='GPU'/>", "Unknown device type GPU"},
              {"<Task name='t'><Task name='a' depends='@c'/><Task name='b' depends='@a'/><Task name='c' depends='@b'/>"
               "</Task>",
-              "would close a circle of tasks"},
+              "would close a cycle"},
              {"<Task name='t'><Task name='a'/><Task name='b'/><Task name='c'/><dependency parent='a' child='b'/>"
               "<dependency parent='b' child='c'/><dependency parent='c' child='a'/></Task>",
-              "Making a depend on c would close a circle of tasks"},
+              "Making a depend on c would close a cycle"},
              {"<KernelGroup/>", "Must specify a name for the kernel group"},
              {"<Kernel name='k'/>", "Kernel must specify a device type attribute"},
          })
