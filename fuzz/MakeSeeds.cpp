@@ -8,13 +8,14 @@
 #include <vyr/device/CpuDevice.h>
 #include <vyrData/CpuBuffer.h>
 #include <vyrData/format/AbstractFormat.h>
+#include <vyrNet/TCPServerSocket.h>
+#include <vyrNet/TCPSocket.h>
 #include <vyrStream/XMLOutputArchive.h>
 
 #include "PeerFixture.h"
 #include "Quiet.h"
 #include "Samples.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,11 +25,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -106,42 +102,13 @@ void writeArchives() {
     });
 }
 
-int listenOnLoopback(std::uint16_t& port) {
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (descriptor < 0 || ::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(descriptor, 1) != 0 || ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        fail("Cannot listen on loopback");
-    port = ntohs(address.sin_port);
-    return descriptor;
-}
-
-int connectTo(std::uint16_t port) {
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (descriptor < 0 || ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-        fail("Cannot connect to the host device");
-    return descriptor;
-}
-
-/// Moves what has arrived from one socket to the other, and returns it.
-std::string forward(int from, int to) {
+/// Moves what has arrived from one socket, which does not block, to the other, and returns it.
+std::string forward(vyrNet::TCPSocket& from, vyrNet::TCPSocket& to) {
     std::string moved;
     char block[65536];
-    for (ssize_t got = 0; (got = ::recv(from, block, sizeof block, MSG_DONTWAIT)) > 0;) {
-        moved.append(block, static_cast<std::size_t>(got));
-        for (ssize_t sent = 0; sent < got;) {
-            const ssize_t part = ::send(to, block + sent, static_cast<std::size_t>(got - sent), MSG_NOSIGNAL);
-            if (part < 0 && errno != EAGAIN)
-                fail("The relay cannot send");
-            sent += part > 0 ? part : 0;
-        }
+    for (std::size_t got = 0; (got = from.recv(block, sizeof block)) > 0;) {
+        moved.append(block, got);
+        to.sendBlocking(block, static_cast<std::uint32_t>(got));
     }
     return moved;
 }
@@ -150,12 +117,16 @@ std::string forward(int from, int to) {
 class Relay {
 public:
     Relay(fuzz::FuzzHost* host, fuzz::PeerFixture& fixture) : m_host(host) {
-        std::uint16_t port = 0;
-        const int listener = listenOnLoopback(port);
-        m_client = new vyrNet::Device("127.0.0.1", port);
-        m_fromClient = ::accept(listener, nullptr, nullptr);
-        ::close(listener);
-        m_toHost = connectTo(host->port());
+        {
+            const ref_ptr<vyrNet::TCPServerSocket> listener = new vyrNet::TCPServerSocket(0, false);
+            m_client = new vyrNet::Device("127.0.0.1", listener->adr().port());
+            m_fromClient = listener->accept();
+        }
+        if (!m_fromClient)
+            fail("The relay did not get its client");
+        m_toHost = new vyrNet::TCPSocket(vyrNet::IPAddress(127, 0, 0, 1, host->port()), false);
+        m_fromClient->setBlocking(false);
+        m_toHost->setBlocking(false);
         for (int round = 0; !host->peer() && round < MAX_ROUNDS; ++round)
             host->acceptConnection();
         if (!host->peer())
@@ -166,8 +137,8 @@ public:
 
     ~Relay() {
         HostDevice::instance()->unregisterRemoteDevice(m_client.get());
-        ::close(m_fromClient);
-        ::close(m_toHost);
+        m_fromClient->close();
+        m_toHost->close();
         // The next relay must find the host device without a peer.
         for (int round = 0; m_host->peer() && round < MAX_ROUNDS; ++round)
             m_host->transferMessages();
@@ -187,9 +158,9 @@ public:
         while (std::chrono::steady_clock::now() - lastMove < QUIET &&
                std::chrono::steady_clock::now() - start < LONGEST) {
             HostDevice::instance()->transferMessages();
-            const std::string sent = forward(m_fromClient, m_toHost);
+            const std::string sent = forward(*m_fromClient, *m_toHost);
             m_host->transferMessages();
-            if (!sent.empty() || !forward(m_toHost, m_fromClient).empty())
+            if (!sent.empty() || !forward(*m_toHost, *m_fromClient).empty())
                 lastMove = std::chrono::steady_clock::now();
             else
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -202,8 +173,8 @@ public:
 private:
     fuzz::FuzzHost* m_host;
     ref_ptr<vyrNet::Device> m_client;
-    int m_fromClient = -1;
-    int m_toHost = -1;
+    ref_ptr<vyrNet::TCPSocket> m_fromClient;
+    ref_ptr<vyrNet::TCPSocket> m_toHost;
     std::string m_sent;
 };
 

@@ -14,55 +14,88 @@ namespace {
 /// More than an archive of the seeds holds, and few enough that a damaged count cannot make an input slow.
 constexpr std::uint32_t MAX_ELEMENTS = 64;
 
+/// Writes what Sample::fields() names.
+struct Writing {
+    vyrStream::OutputArchive& archive;
+
+    template <typename T>
+    void attribute(const char* name, const T& field) {
+        archive.addAttribute(name, field);
+    }
+    void attribute(const char* name, const std::string& field) { archive.addAttribute(name, field.c_str()); }
+    template <typename T>
+    void value(const char* name, const T& field) {
+        archive << out(name, field);
+    }
+};
+
+/// Reads what Sample::fields() names, in the same order.
+struct Reading {
+    vyrStream::InputArchive& archive;
+
+    template <typename T>
+    void attribute(const char* name, T& field) {
+        archive.getAttribute(name, field);
+    }
+    template <typename T>
+    void value(const char* name, T& field) {
+        archive >> in(name, field);
+    }
+};
+
 } // namespace
 
-void Sample::store(vyrStream::OutputArchive& archive) const {
-    archive.beginSection("Attributes");
-    archive.addAttribute("level", level);
-    archive.addAttribute("mask", mask);
-    archive.addAttribute("count", count);
-    archive.addAttribute("id", id);
-    archive.addAttribute("stamp", stamp);
-    archive.addAttribute("port", port);
-    archive.addAttribute("mark", mark);
-    archive.addAttribute("label", label.c_str());
-    archive.addAttribute("visible", visible);
-    archive.addAttribute("weight", weight);
-    archive.addAttribute("ratio", ratio);
-    archive.endSection("Attributes");
+// One list for both directions, so that what is read back is what was written.
+template <typename Self, typename Direction>
+void Sample::fields(Self& self, Direction direction) {
+    direction.archive.beginSection("Attributes");
+    direction.attribute("level", self.level);
+    direction.attribute("mask", self.mask);
+    direction.attribute("count", self.count);
+    direction.attribute("id", self.id);
+    direction.attribute("stamp", self.stamp);
+    direction.attribute("port", self.port);
+    direction.attribute("mark", self.mark);
+    direction.attribute("label", self.label);
+    direction.attribute("visible", self.visible);
+    direction.attribute("weight", self.weight);
+    direction.attribute("ratio", self.ratio);
+    direction.archive.endSection("Attributes");
 
-    archive << out("flag", flag) << out("letter", letter) << out("small", small) << out("byte", byte)
-            << out("shortNumber", shortNumber) << out("unsignedShort", unsignedShort) << out("number", number)
-            << out("unsignedNumber", unsignedNumber) << out("wide", wide) << out("unsignedWide", unsignedWide)
-            << out("single", single) << out("real", real) << out("text", text) << out("vyrText", vyrText)
-            << out("name", name) << out("plane", plane) << out("planeSingle", planeSingle) << out("range", range)
-            << out("point", point) << out("pointSingle", pointSingle) << out("rotation", rotation)
-            << out("inertia", inertia) << out("turn", turn) << out("turnSingle", turnSingle) << out("pose", pose)
-            << out("poseSingle", poseSingle);
+    direction.value("flag", self.flag);
+    direction.value("letter", self.letter);
+    direction.value("small", self.small);
+    direction.value("byte", self.byte);
+    direction.value("shortNumber", self.shortNumber);
+    direction.value("unsignedShort", self.unsignedShort);
+    direction.value("number", self.number);
+    direction.value("unsignedNumber", self.unsignedNumber);
+    direction.value("wide", self.wide);
+    direction.value("unsignedWide", self.unsignedWide);
+    direction.value("single", self.single);
+    direction.value("real", self.real);
+    direction.value("text", self.text);
+    direction.value("vyrText", self.vyrText);
+    direction.value("name", self.name);
+    direction.value("plane", self.plane);
+    direction.value("planeSingle", self.planeSingle);
+    direction.value("range", self.range);
+    direction.value("point", self.point);
+    direction.value("pointSingle", self.pointSingle);
+    direction.value("rotation", self.rotation);
+    direction.value("inertia", self.inertia);
+    direction.value("turn", self.turn);
+    direction.value("turnSingle", self.turnSingle);
+    direction.value("pose", self.pose);
+    direction.value("poseSingle", self.poseSingle);
+}
+
+void Sample::store(vyrStream::OutputArchive& archive) const {
+    fields(*this, Writing{archive});
 }
 
 void Sample::restore(vyrStream::InputArchive& archive) {
-    archive.beginSection("Attributes");
-    archive.getAttribute("level", level);
-    archive.getAttribute("mask", mask);
-    archive.getAttribute("count", count);
-    archive.getAttribute("id", id);
-    archive.getAttribute("stamp", stamp);
-    archive.getAttribute("port", port);
-    archive.getAttribute("mark", mark);
-    archive.getAttribute("label", label);
-    archive.getAttribute("visible", visible);
-    archive.getAttribute("weight", weight);
-    archive.getAttribute("ratio", ratio);
-    archive.endSection("Attributes");
-
-    archive >> in("flag", flag) >> in("letter", letter) >> in("small", small) >> in("byte", byte) >>
-        in("shortNumber", shortNumber) >> in("unsignedShort", unsignedShort) >> in("number", number) >>
-        in("unsignedNumber", unsignedNumber) >> in("wide", wide) >> in("unsignedWide", unsignedWide) >>
-        in("single", single) >> in("real", real) >> in("text", text) >> in("vyrText", vyrText) >> in("name", name) >>
-        in("plane", plane) >> in("planeSingle", planeSingle) >> in("range", range) >> in("point", point) >>
-        in("pointSingle", pointSingle) >> in("rotation", rotation) >> in("inertia", inertia) >> in("turn", turn) >>
-        in("turnSingle", turnSingle) >> in("pose", pose) >> in("poseSingle", poseSingle);
+    fields(*this, Reading{archive});
 }
 
 void Link::store(vyrStream::OutputArchive& archive) const {

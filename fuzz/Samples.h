@@ -21,6 +21,10 @@ struct Sample : vyrStream::Serializable {
 
     static vyrStream::Storage<Sample> s_storage;
 
+    /// Hands every field with its name to one direction of an archive.
+    template <typename Self, typename Direction>
+    static void fields(Self& self, Direction direction);
+
     bool flag = true;
     char letter = 'v';
     signed char small = -3;
