@@ -26,7 +26,7 @@ using vyr::ref_ptr;
 using vyr::TiXmlElement;
 using vyr::VyrString;
 
-ScalarAttributeT<EntityPtr>* EntityModel::instanceAttribute = nullptr;
+Attribute* EntityModel::instanceAttribute = nullptr;
 
 namespace {
 
@@ -101,7 +101,8 @@ EntityModel::~EntityModel() {
 
 void EntityModel::initDefaultEntity() {
     s_rootEntity = new EntityModel("Entity");
-    instanceAttribute = new ScalarAttributeT<EntityPtr>("instance");
+    instanceAttribute =
+        new Attribute("instance", getType<EntityPtr>(), getFormat<EntityPtr>(), nullptr, Attribute::DYNAMIC, nullptr);
     s_rootEntity->addAttribute(instanceAttribute);
 }
 
