@@ -217,7 +217,8 @@ void EntityModel::removeStorage(EntityStorage* storage) {
         m_storages.erase(found);
 }
 
-// The element attribute of a vector shares its id; that of an array keeps its own.
+// The element attribute of a vector shares its id, from the first numbering on, so that it never holds an id that its
+// vector does not have; that of an array keeps its own.
 void EntityModel::renumber(Attribute* attribute, std::size_t id) {
     attribute->setId(static_cast<std::uint32_t>(id));
     if (auto* vector = dynamic_cast<VectorAttribute*>(attribute))
