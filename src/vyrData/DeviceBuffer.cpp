@@ -118,8 +118,9 @@ void DeviceBuffer::update() {
     if (valid < m_size && !m_storageManaged)
         initialize(IndexRangeT<std::size_t>(valid, m_size));
 
+    // Only a member that is not active can be handed the storage; the active one copies a newer reference's rows.
     const bool isOther = reference && reference != this;
-    if (isOther && sharesStorageWith(reference))
+    if (isOther && sharesStorageWith(reference) && m_shareHandle->getActiveBuffer() != this)
         m_shareHandle->activate(this);
     else if (isOther)
         copyFrom(reference, valid);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+
 namespace vyrData {
 namespace {
 
@@ -60,9 +63,6 @@ TEST(ShareHandles, HandTheStorageOverInsteadOfCopying) {
     EXPECT_EQ(bridge->calls.size(), 0u) << "nothing to hand over before a member is active";
     EXPECT_EQ(handle->getActiveBuffer(), device);
 
-    host->commit();
-    device->update();
-    EXPECT_EQ(handle->getActiveBuffer(), device);
     device->commit();
     host->update();
     EXPECT_EQ(handle->getActiveBuffer(), host);
@@ -77,6 +77,34 @@ TEST(ShareHandles, HandTheStorageOverInsteadOfCopying) {
     joined->removeObject(host);
     EXPECT_EQ(handle->getBuffers().size(), 1u);
     EXPECT_EQ(handle->getActiveBuffer(), nullptr);
+}
+
+TEST(ShareHandles, LetTheActiveMemberCatchUpWithRowsWrittenBesideTheStorage) {
+    const ref_ptr<ForeignDevice> graphics = new ForeignDevice(Device::OPENGL, Device::LITTLE_ENDIAN_ORDER);
+    const ref_ptr<LoggingBridge> bridge = new LoggingBridge;
+    ShareHandle::registerBridge(Device::OPENGL, Device::CPU, bridge);
+    const ref_ptr<Buffer> buffer = new Buffer("rows", getFormat("Real:32bit"), nullptr);
+    buffer->resize(3, true);
+    CpuBuffer* host = buffer->getCpuBuffer();
+    auto* device = static_cast<ForeignDevice::Copy*>(buffer->getDeviceBuffer(graphics));
+    host->commit();
+    device->update();
+    ASSERT_EQ(host->getShareHandle()->getActiveBuffer(), device);
+
+    // The host is current but not active: what it writes and commits lies in its own rows.
+    host->update();
+    float* rows = static_cast<float*>(host->ptr());
+    rows[0] = 1.5F;
+    rows[1] = -2.0F;
+    rows[2] = 8.25F;
+    host->commit();
+    device->update();
+    EXPECT_EQ(host->getShareHandle()->getActiveBuffer(), device);
+    EXPECT_TRUE(bridge->calls.empty());
+    EXPECT_EQ(graphics->rowsSent, 3u);
+    std::array<float, 3> arrived{};
+    std::memcpy(arrived.data(), device->row(0), sizeof(arrived));
+    EXPECT_EQ(arrived, (std::array<float, 3>{1.5F, -2.0F, 8.25F}));
 }
 
 TEST(ShareHandles, SurviveARemovalBeforeAnyoneCountsThem) {

@@ -44,8 +44,8 @@ public:
         vyr::Name name;
     };
 
-    /// The root entity's "instance", whose column holds each row's own EntityPtr.
-    static ScalarAttributeT<EntityPtr>* instanceAttribute;
+    /// The root entity's "instance", a plain attribute whose column holds each row's own EntityPtr.
+    static Attribute* instanceAttribute;
 
     [[nodiscard]] static vyr::Model* ClassModel();
 

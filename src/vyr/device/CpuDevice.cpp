@@ -71,6 +71,7 @@ vyrData::DeviceBuffer* CpuDevice::createBuffer(const vyrData::AbstractType* type
     return new vyrData::CpuBuffer(type, format, defaultValue, this);
 }
 
+// The offset is the buffer's alone: a channel hands over the host pointer at the first row that moves.
 vyr::SyncTag* CpuDevice::sendData(const void* source, vyrData::DeviceBuffer* target, std::size_t offset,
                                   std::size_t count, bool blocking) {
     auto* cpu = static_cast<vyrData::CpuBuffer*>(target);

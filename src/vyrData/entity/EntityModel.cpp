@@ -26,7 +26,7 @@ using vyr::ref_ptr;
 using vyr::TiXmlElement;
 using vyr::VyrString;
 
-ScalarAttributeT<EntityPtr>* EntityModel::instanceAttribute = nullptr;
+Attribute* EntityModel::instanceAttribute = nullptr;
 
 namespace {
 
@@ -101,7 +101,8 @@ EntityModel::~EntityModel() {
 
 void EntityModel::initDefaultEntity() {
     s_rootEntity = new EntityModel("Entity");
-    instanceAttribute = new ScalarAttributeT<EntityPtr>("instance");
+    instanceAttribute =
+        new Attribute("instance", getType<EntityPtr>(), getFormat<EntityPtr>(), nullptr, Attribute::DYNAMIC, nullptr);
     s_rootEntity->addAttribute(instanceAttribute);
 }
 
@@ -216,7 +217,8 @@ void EntityModel::removeStorage(EntityStorage* storage) {
         m_storages.erase(found);
 }
 
-// The element attribute of a vector shares its id; that of an array keeps its own.
+// The element attribute of a vector shares its id, from the first numbering on, so that it never holds an id that its
+// vector does not have; that of an array keeps its own.
 void EntityModel::renumber(Attribute* attribute, std::size_t id) {
     attribute->setId(static_cast<std::uint32_t>(id));
     if (auto* vector = dynamic_cast<VectorAttribute*>(attribute))

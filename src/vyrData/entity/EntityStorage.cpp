@@ -521,6 +521,7 @@ void EntityStorage::changeInstanceRows(Change change) {
     m_instanceCpuBuffer->commit();
 }
 
+// Every move, a swap too, writes the new rows into the index fields, so that a row's own pointer never names another.
 void EntityStorage::swapInstanceRows(std::size_t row1, std::size_t row2) {
     EntityPtr* rows = instanceRows();
     std::swap(m_instanceTable[rows[row1].getId()], m_instanceTable[rows[row2].getId()]);

@@ -76,6 +76,8 @@ TEST(RootEntity, IsMadeAtStartUpAfterTheClockAndBeforeTheMainThread) {
         EXPECT_EQ(instance->getDefaultFormat(), getFormat("EntityPtr"));
         EXPECT_EQ(instance->getPersistency(), Attribute::DYNAMIC);
         EXPECT_EQ(instance->getNumElements(), nullptr);
+        EXPECT_EQ(instance->getModel(), Attribute::ClassModel());
+        EXPECT_EQ(dynamic_cast<const ScalarAttribute*>(instance), nullptr);
     });
 }
 

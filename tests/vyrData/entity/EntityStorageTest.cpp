@@ -202,6 +202,8 @@ TEST_F(EntityStorageTest, PreDestroysAnyRangeAndSwapsRows) {
     put(storage.get(), m_position, 0, Vec3(1, 2, 3));
     storage->swapInstances({{0, 2}, {2, 1}});
     EXPECT_THAT(idsOf(storage), ElementsAre(2, 0, 1, 3, 4, 5, 6, 7));
+    for (std::size_t row = 0; row < 3; ++row)
+        EXPECT_EQ(storage->getInstances().ptr()[row].getIndex(), row) << "a row's own pointer names that row";
     EXPECT_EQ(at<Vec3>(storage.get(), m_position, 0), Vec3(1, 2, 3));
     EXPECT_EQ(storage->getBuffer(m_position)->getCpuBuffer()->getElement(1), &at<Vec3>(storage.get(), m_position, 0));
     storage->verifyConsistency();
