@@ -16,8 +16,9 @@ class Job;
 ///     clock->stepForward(10.0);
 ///
 /// Each tick adds "timeStep" to "time" and one to "frame", fires the events that fall due in the new frame, the most
-/// recently scheduled first, and then runs the frame tasks together in one execution of a task graph. The step is
-/// (1 / "frequency") * "timeModulation". All six are values among the clock's children, so others may bind to them.
+/// recently scheduled first, and then runs the frame tasks that were listed before the events fired together in one
+/// execution of a task graph. The step is (1 / "frequency") * "timeModulation". All six are values among the clock's
+/// children, so others may bind to them.
 ///
 /// A clock may be the slave of another one, its master: it then ticks inside the master's ticks at its own frequency,
 /// and its frame tasks join the master's frame. A clock holds its master, but not its slaves.
@@ -121,7 +122,7 @@ public:
     /// Runs the task in every frame, from the next one on. A task added twice is still run once a frame.
     void addFrameTask(Task* task);
 
-    /// Also takes its "Pre" job from the list of frame jobs.
+    /// Also takes its "Pre" job from the list of frame jobs. A frame that has taken the task in still runs it.
     void removeFrameTask(Task* task);
 
     // A list of jobs kept for the client. No tick runs it.

@@ -38,26 +38,38 @@ std::uint64_t framesIn(double delay, double timeStep) {
 
 /// The task whose run is a frame: the frame tasks of the clock and of its slaves run inside it, between its "Pre" and
 /// its "Post". Their links are made for the frame, and taken away again after it. It holds the tasks from when they are
-/// taken into the frame until it ends, since an event that fires after a slave's tick may let go of one.
+/// taken into the frame until it ends, since the events, which fire in between, may let go of one.
+///
+/// A tick that a callback makes runs a frame of its own inside the tick that fired the callback. It takes in its tasks
+/// after those of the outer tick, and runs and drops only its own.
 class Clock::FrameWrapper : public Task {
 public:
     explicit FrameWrapper(const Clock& clock) : Task("FrameWrapper(" + clock.getPath() + ")", CpuDevice::instance()) {}
 
     void addTask(Task* task) { m_tasks.push_back(task); }
 
-    void executeFrame() {
-        if (m_tasks.empty())
+    /// Where the tasks of a frame that starts now begin.
+    [[nodiscard]] std::size_t numTasks() const { return m_tasks.size(); }
+
+    /// Runs the tasks from `first` on.
+    void executeFrame(std::size_t first) {
+        if (m_tasks.size() == first)
             return;
-        for (Task* task : m_tasks) {
-            task->getPreJob()->addDependency(getPreJob());
-            getPostJob()->addDependency(task->getPostJob());
+        for (std::size_t index = first; index < m_tasks.size(); ++index) {
+            m_tasks[index]->getPreJob()->addDependency(getPreJob());
+            getPostJob()->addDependency(m_tasks[index]->getPostJob());
         }
-        const Unlinker unlinker{*this};
+        const Unlinker unlinker{*this, first};
         execute(true);
     }
 
-    /// Forgets the tasks of a frame that will not run.
-    void dropTasks() { m_tasks.clear(Container::ADAPTIVE_SHRINK); }
+    /// Forgets the tasks, from `first` on, of a frame that will not run.
+    void dropTasks(std::size_t first) {
+        if (first == 0)
+            m_tasks.clear(Container::ADAPTIVE_SHRINK);
+        else
+            m_tasks.resize(first);
+    }
 
 protected:
     ~FrameWrapper() override = default;
@@ -65,13 +77,14 @@ protected:
 private:
     struct Unlinker {
         FrameWrapper& wrapper;
+        std::size_t first;
 
         ~Unlinker() {
-            for (Task* task : wrapper.m_tasks) {
-                task->getPreJob()->removeDependency(wrapper.getPreJob());
-                wrapper.getPostJob()->removeDependency(task->getPostJob());
+            for (std::size_t index = first; index < wrapper.m_tasks.size(); ++index) {
+                wrapper.m_tasks[index]->getPreJob()->removeDependency(wrapper.getPreJob());
+                wrapper.getPostJob()->removeDependency(wrapper.m_tasks[index]->getPostJob());
             }
-            wrapper.dropTasks();
+            wrapper.dropTasks(first);
         }
     };
 
@@ -404,17 +417,19 @@ void Clock::tick(bool /*unused*/, const Callback1<Clock*>& callback) {
         if (runsItsOwnFrame && !m_frameWrapper)
             m_frameWrapper = new FrameWrapper(*this);
         FrameWrapper& wrapper = *currentFrameWrapper();
+        // Before the events fire, so that a task that their callbacks add runs from the next frame on. One that they
+        // remove, or even let go of, still runs in this one: the wrapper holds it.
+        const std::size_t first = wrapper.numTasks();
         try {
+            collectFrameTasks(wrapper);
             fireDueEvents();
         } catch (...) {
             if (runsItsOwnFrame)
-                wrapper.dropTasks();
+                wrapper.dropTasks(first);
             throw;
         }
-        // Only now, since the callbacks may have removed tasks, and even destroyed them.
-        collectFrameTasks(wrapper);
         if (runsItsOwnFrame)
-            wrapper.executeFrame();
+            wrapper.executeFrame(first);
     }
     if (callback)
         callback(this);

@@ -71,6 +71,8 @@ Statistics::ProviderHandle* Statistics::registerProvider(void* provider, const c
         return nullptr;
     }
 
+    // Both refusals come before the context's node is made, so that a refused call leaves no implicit node without
+    // children behind.
     const std::lock_guard guard(m_mutex);
     const ref_ptr<ProviderHandle> existing = getProviderHandle(provider);
     if (existing && !existing->isImplicit()) {

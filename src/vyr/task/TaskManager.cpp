@@ -268,6 +268,8 @@ TaskPlugin::~TaskPlugin() {
 Task* TaskPlugin::create(Device* device, const Task::DeclaredParameters& parameters, const VyrString& implementation,
                          AbstractTaskPluginImplementation** chosen) const {
     for (AbstractTaskPluginImplementation* each = m_firstImplementation; each; each = each->getNext()) {
+        // Another implementation is not even made: making one costs, and one that fails, say by throwing on this
+        // device, must not keep the one asked for from being made.
         if (!implementation.empty() && implementation != each->getName())
             continue;
         ref_ptr<Task> task = each->create(device);

@@ -273,6 +273,32 @@ TEST_F(Clocks, RunTheirFrameTasksInEachFrameUnlessDisabledOrGone) {
     }
 }
 
+TEST_F(Clocks, TakeInTheirFrameTasksBeforeTheEventsFire) {
+    useThreads(4);
+    ref_ptr<Task> removed = new Task("removed", [&] { m_trace += 'r'; });
+    const observer_ptr<Task> gone = removed;
+    const ref_ptr<Task> added = new Task("added", [&] { m_trace += 'a'; });
+    const Callback change = [&] {
+        m_clock->removeFrameTask(removed);
+        removed = nullptr;
+        m_clock->addFrameTask(added);
+    };
+    m_clock->addFrameTask(removed);
+    m_clock->addEvent(new Clock::Event(change, 0.0, -1));
+    EXPECT_EQ(ticksTrace(1), "r") << "the frame had taken it in, and the task added waits for the next one";
+    EXPECT_EQ(gone.get(), nullptr);
+    EXPECT_EQ(ticksTrace(1), "a");
+
+    bool isFirst = true;
+    const Callback ticking = [&] {
+        if (std::exchange(isFirst, false))
+            m_clock->tick(true);
+    };
+    m_clock->addEvent(new Clock::Event(ticking, 0.0, -1));
+    EXPECT_EQ(ticksTrace(1), "aa") << "the tick that the callback makes runs a frame of its own";
+    EXPECT_EQ(m_clock->getFrame(), 4u);
+}
+
 TEST_F(Clocks, MoveTheirEventsWhenTheFrequencyChanges) {
     const ref_ptr<Clock::Event> event = new Clock::Event([] {}, 4 * STEP, 4 * STEP);
     m_clock->addEvent(event);

@@ -1,6 +1,7 @@
 #include <vyr/device/CpuDevice.h>
 #include <vyr/task/CpuKernel.h>
 #include <vyr/task/TaskManager.h>
+#include <vyr/task/TaskPlugin.h>
 
 #include "TaskPlugins.h"
 #include "support/LogCapture.h"
@@ -72,6 +73,31 @@ TEST_F(TaskManagers, TakeTheFirstImplementationThatFitsOrTheOneNamed) {
                 HasSubstr("Could not create implementation 'nothing' from plugin 'Test.Tasks.Scale' when given"));
     EXPECT_EQ(create("Test/Tasks/Scale"), nullptr);
     EXPECT_THAT(log.take(), HasSubstr("Wrong separator '/' should be '.'"));
+}
+
+TEST_F(TaskManagers, MakeNoImplementationButTheOneNamed) {
+    struct Counted : AbstractTaskPluginImplementation {
+        Counted(TaskPlugin* plugin, const char* name, bool mustFail)
+            : AbstractTaskPluginImplementation(plugin, name), fails(mustFail) {}
+
+        Task* create(Device* /*device*/) override {
+            ++numMade;
+            if (fails)
+                throw std::runtime_error("not on this device");
+            return new Task(getName());
+        }
+
+        bool fails;
+        int numMade = 0;
+    };
+    TaskPlugin plugin("Test.Tasks.Counted", Device::CPU);
+    Counted failing(&plugin, "failing", true);
+    Counted chosen(&plugin, "chosen", false);
+    Counted later(&plugin, "later", false);
+    const ref_ptr<Task> task = create("Test.Tasks.Counted", "chosen");
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->getName(), "chosen");
+    EXPECT_EQ(failing.numMade + chosen.numMade + later.numMade, 1);
 }
 
 // Names come from descriptions, and a task file or library elsewhere would be read or run by them.
