@@ -11,7 +11,9 @@ namespace vyr {
 /// A named list of callbacks that are all called when it is triggered.
 ///
 /// The event does not own them: remove a callback before it is destroyed. A callback may add and remove callbacks,
-/// itself included, while it is being called; none is skipped or called twice for it. An event does not lock.
+/// itself included, while it is being called; none is skipped or called twice for it. Emptying the list keeps the
+/// trigger's place in it, so that the trigger goes on only with callbacks added beyond that place. An event does not
+/// lock.
 template <typename CallbackType>
 class EventT {
 public:
@@ -39,10 +41,7 @@ public:
             --m_next;
     }
 
-    void removeAllCallbacks() {
-        m_callbacks.clear(Container::ADAPTIVE_SHRINK);
-        m_next = 0;
-    }
+    void removeAllCallbacks() { m_callbacks.clear(Container::ADAPTIVE_SHRINK); }
 
     [[nodiscard]] bool containsCallback(const CallbackType* callback) const {
         return indexOf(callback) != m_callbacks.size();

@@ -10,7 +10,7 @@ namespace vyrIO {
 /// Finds the file of a dotted resource name: "a.b.c" with the extension "dll" is the file "a/b/c.dll".
 ///
 /// `search` is given that relative name and returns the file, or an empty text. The result is empty too, with a
-/// Warning, for a resource name with a "/" or a backslash in it, or with an empty name between its points.
+/// Warning, for a resource name with a "/" or a backslash in it, or one that begins with a point.
 [[nodiscard]] VYR_EXPORT vyr::VyrString
 findResource(const vyr::VyrString& resource, const vyr::VyrString& extension,
              const std::function<vyr::VyrString(const vyr::VyrString&)>& search);

@@ -18,6 +18,9 @@ protected:
     int sync() override {
         const std::string text = str();
         str("");
+
+        // Nothing is pending after a close or a second flush. Passed on, it would put a bare time into the file
+        // and hand the callback an empty text.
         if (!text.empty())
             m_owner.output(text);
         return 0;

@@ -10,12 +10,13 @@ using vyr::VyrString;
 
 VyrString findResource(const VyrString& resource, const VyrString& extension,
                        const std::function<VyrString(const VyrString&)>& search) {
-    // A separator or an empty name would let a description reach beyond the search folders: ".etc.a" is "/etc/a".
+    // A separator or a leading point would let a description reach beyond the search folders: ".etc.a" is "/etc/a".
+    // Other points make empty folder names, which stay inside: "a..b" is "a//b".
     if (const std::size_t separator = resource.find_first_of("/\\"); separator != VyrString::npos) {
         VYR_WARNING() << "Wrong separator '" << resource[separator] << "' should be '.'";
         return {};
     }
-    if (resource.starts_with('.') || resource.ends_with('.') || resource.find("..") != VyrString::npos) {
+    if (resource.starts_with('.')) {
         VYR_WARNING() << "Empty name in '" << resource << "'";
         return {};
     }

@@ -61,9 +61,22 @@ TEST_F(EventTest, RemovalsDuringATriggerSkipNobodyElse) {
     add({&a, &b, &remover, &c});
     EXPECT_EQ(fire(), "abc");
 
+    // Emptying the list keeps the trigger's place in it, so what is added then waits for the next trigger.
     const Callback replacer([&] { event.removeAllCallbacks(), event.addCallback(&b); });
     add({&replacer, &c});
-    EXPECT_EQ(fire(), "acb");
+    EXPECT_EQ(fire(), "ac");
+    EXPECT_EQ(fire(), "b");
+
+    // Bounded, so that a trigger that would not end fails instead.
+    int calls = 0;
+    const Callback again([&] {
+        trace += 'r';
+        if (++calls < 3)
+            event.removeAllCallbacks(), event.addCallback(&again);
+    });
+    add({&a, &again});
+    EXPECT_EQ(fire(), "bar");
+    EXPECT_EQ(fire(), "r");
 }
 
 TEST_F(EventTest, AnEmptyCallbackEndsTheTrigger) {

@@ -148,5 +148,33 @@ TEST_F(EnvironmentTest, FindsComponentsAndResources) {
         testing::Eq("Wrong separator '/' should be '.'\n"));
 }
 
+// Points alone cannot lead out of a search folder: only a leading one, which would make the name absolute, is refused.
+TEST(Resources, AreRefusedOnlyWhereTheyWouldLeaveTheSearchFolders) {
+    const struct {
+        std::string resource;
+        std::string fileName;
+        std::string warning;
+    } cases[] = {
+        {"a.b.c", "a/b/c.dll", ""},
+        {"a.", "a/.dll", ""},
+        {"b..c", "b//c.dll", ""},
+        {"x", "x.dll", ""},
+        {".etc.a", "", "Empty name in '.etc.a'\n"},
+        {"a/b", "", "Wrong separator '/' should be '.'\n"},
+        {"a\\.b", "", "Wrong separator '\\' should be '.'\n"},
+    };
+    LogCapture log(vyr::Notify::NOTIFY_WARNING);
+    for (const auto& c : cases) {
+        VyrString asked;
+        const VyrString found = findResource(c.resource, "dll", [&asked](const VyrString& fileName) {
+            asked = fileName;
+            return "/found/" + fileName;
+        });
+        EXPECT_EQ(asked, c.fileName) << c.resource;
+        EXPECT_EQ(found, asked.empty() ? VyrString() : "/found/" + asked) << c.resource;
+        EXPECT_EQ(log.take(), c.warning) << c.resource;
+    }
+}
+
 } // namespace
 } // namespace vyrIO

@@ -8,7 +8,8 @@ namespace vyr {
 /// Hands its task one value.
 ///
 /// The task works on an inner value, which is bound to whatever value or scalar parameter this one is bound to. If the
-/// task may write, the result goes back to the root of that binding after each run, and updates it.
+/// task may write, the result goes back to the root of that binding after each run, and updates it. Bound to anything
+/// else, the parameter is left unbound, and its inner value keeps its source.
 class VYR_EXPORT ScalarParameter : public Parameter, public ValueHolder {
 public:
     [[nodiscard]] static Model* ClassModel();

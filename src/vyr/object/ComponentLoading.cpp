@@ -186,6 +186,9 @@ void Component::configure(Model* model) {
         setEnableRebind(true);
         rebind();
     }
+
+    // A load around this one rebinds its whole tree when it ends. Switched on now, the rest of that load would bind
+    // before what it binds to has been loaded.
     if (!LoadScope::isActive())
         setEnableRebind(true);
 }

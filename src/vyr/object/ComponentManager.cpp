@@ -18,9 +18,10 @@ constinit InstanceSlot<ComponentManager> s_instance;
 Component* loadDescription(const VyrString& name, const Name& implementationName, Device* device) {
     const BuildScope build("Component",
                            implementationName.empty() ? name : VyrString(name + ':' + implementationName.c_str()));
+    // Entities may come first, and the model of one is a component too.
     ref_ptr<Object> object = implementationName.empty()
-                                 ? Object::load(name, device)
-                                 : Object::load(name, device, "", "implementation", implementationName);
+                                 ? Object::load(name, device, "Component")
+                                 : Object::load(name, device, "Component", "implementation", implementationName);
     return dynamic_cast<Component*>(object.get()) ? static_cast<Component*>(object.release()) : nullptr;
 }
 

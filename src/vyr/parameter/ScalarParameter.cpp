@@ -76,8 +76,12 @@ bool ScalarParameter::checkBinding(Object* object) {
 void ScalarParameter::_bind(Object* object) {
     AbstractValue* source = valueOf(object);
     setBinding(source ? object : nullptr);
-    if (!source)
+    if (!object)
         return m_value->unbind(true);
+
+    // The task goes on reading what it read before.
+    if (!source)
+        return;
     if (!getFormat())
         setFormat(source->getFormat());
     if (source != m_value)

@@ -150,6 +150,25 @@ TEST_F(Loading, OnlyASourceFallsBackOnTheBarePath) {
                                        testing::Not(HasSubstr("deep/er"))));
 }
 
+TEST_F(Loading, FindTheComponentBehindTheEntitiesOfItsDescription) {
+    describe("flock.Bird", R"xml(
+        <Entity name="Wing"><Attribute.Scalar name="span" type="Real"/></Entity>
+        <Entity name="Feather"/>
+        <Component name="Bird"><Value name="wings" value="Real(2)"/></Component>)xml");
+    describe("flock.Eagle", "<Component name='Eagle' source='Bird'><Value instance='wings' value='3'/></Component>");
+
+    const ref_ptr<Component> bird = Component::load("flock.Bird");
+    ASSERT_NE(bird, nullptr);
+    EXPECT_EQ(bird->getModel()->fullInheritancePath(), "flock.Bird -> Component -> Object");
+    EXPECT_EQ(realAt(bird, "wings"), 2);
+    EXPECT_NE(getModel("flock.Wing"), nullptr);
+
+    const ref_ptr<Component> eagle = Component::load("flock.Eagle");
+    ASSERT_NE(eagle, nullptr);
+    EXPECT_EQ(eagle->getModel()->fullInheritancePath(), "flock.Eagle -> flock.Bird -> Component -> Object");
+    EXPECT_EQ(realAt(eagle, "wings"), 3);
+}
+
 TEST_F(Loading, PicksTopLevelElementsByTagIndexOrAttribute) {
     const std::string file = describe("a.Many", R"(
         <Object name="first"/><Value name="second" implementation="x"/><Object name="third" implementation="x"/><Object/>)");

@@ -87,18 +87,24 @@ TEST_F(Parameters, TellOfEachChangeOfTheirBinding) {
     EXPECT_THAT(failureOf([&] { parameter->bind(word); }), HasSubstr("Can not convert 'String'"));
     EXPECT_EQ(parameter->getBinding(), b);
 
+    // What is no value drops the binding, but the task goes on reading the value that it had, until it has its own.
     parameter->bind(ref_ptr(new Object("no value")));
+    EXPECT_EQ(parameter->getBinding(), nullptr);
     b->set(5);
-    parameter->unbind();
-    EXPECT_EQ(takeEvents(), "-b");
+    EXPECT_EQ(parameter->getReal(), 5);
+    parameter->setReal(1.5);
+    EXPECT_EQ(b->get(), 5);
+    b->set(6);
+    EXPECT_EQ(parameter->getReal(), 1.5);
+    EXPECT_EQ(takeEvents(), "-b!!");
 
     parameter->bind(b);
     parameter->setReal(2.5);
     EXPECT_EQ(parameter->getReal(), 2.5);
-    EXPECT_EQ(b->get(), 5);
+    EXPECT_EQ(b->get(), 6);
     a->bind(parameter->getValue());
     parameter = nullptr;
-    EXPECT_EQ(takeEvents(), "!+b-b!-value");
+    EXPECT_EQ(takeEvents(), "-value!+b-b!-value");
     EXPECT_EQ(a->getBinding()->getContext(), nullptr);
 }
 

@@ -104,14 +104,13 @@ TEST_F(TaskManagers, MakeNoImplementationButTheOneNamed) {
 TEST_F(TaskManagers, FindNothingOutsideTheSearchFolders) {
     const std::string file = describe("Test.Tasks.Escape", "<Task name='escape'/>", "vyrTask");
     ASSERT_NE(create("Test.Tasks.Escape"), nullptr);
+    EXPECT_NE(create("Test..Tasks.Escape"), nullptr) << "an empty folder name stays inside";
 
     // The same file, by its path from the root of the file system.
     std::string fromRoot = file.substr(0, file.rfind('.'));
     std::replace(fromRoot.begin(), fromRoot.end(), '/', '.');
     const std::pair<std::string, std::string> names[] = {
         {fromRoot, "Empty name in '" + fromRoot + "'"},
-        {"Test..Tasks.Escape", "Empty name in 'Test..Tasks.Escape'"},
-        {"Test.Tasks.Escape.", "Empty name in 'Test.Tasks.Escape.'"},
         {"Test\\Tasks\\Escape", "Wrong separator '\\' should be '.'"},
     };
     test::LogCapture log(Notify::NOTIFY_WARNING);
