@@ -411,15 +411,14 @@ void Device::handleBindBuffer(const unsigned char* payload, std::uint32_t size) 
     wire::Reader reader(payload, size);
     const std::uint32_t id = reader.word();
     const VyrString path = reader.string();
-    const VyrString typeName = reader.string();
+    // The type name is the peer's own, which may be spelled otherwise: the format is looked up in the Buffer's type.
+    static_cast<void>(reader.string());
     const VyrString formatName = reader.string();
     reader.expectEnd();
 
     auto* buffer = dynamic_cast<vyrData::Buffer*>(vyr::root()->getResource(vyr::Path(path)));
     if (!buffer)
         refuse("The peer bound the buffer '" + path + "', which does not exist");
-    if (buffer->getType()->getName().str() != typeName)
-        refuse("The peer bound the buffer '" + path + "' as " + typeName + ", which it is not");
     const vyrData::AbstractFormat* format = buffer->getType()->getFormat(formatName);
     if (!format)
         refuse("The peer bound the buffer '" + path + "' in the format " + formatName + ", which it does not have");

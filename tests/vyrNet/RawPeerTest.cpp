@@ -180,6 +180,14 @@ TEST_F(RawPeers, ReadOurBytesAndSendTheirsOneAtATimeInTheOtherByteOrder) {
     EXPECT_EQ(peer.available(), "");
 }
 
+// The type name in a bind is the peer's own: the format is looked up in the Buffer's type.
+TEST_F(RawPeers, WhoNameTheTypeOfABufferTheirOwnWayGetItsRows) {
+    Peer& peer = join();
+    peer.send(message(0x800, word(0) + text("Raw.rows") + text("Double") + text("32bit")));
+    expectMessage(peer,
+                  message(0x900, word(0) + word(3) + word(0) + bigEndian(1.0f) + bigEndian(2.0f) + bigEndian(3.0f)));
+}
+
 // What the host says of a peer as it comes and goes.
 TEST_F(RawPeers, AreGreetedAndSeenOffInTheOutput) {
     vyr::test::StreamCapture output(std::cout);
