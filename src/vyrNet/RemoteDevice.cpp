@@ -515,9 +515,8 @@ vyr::Object* Device::getResourceImpl(const vyr::Path& /*path*/, vyr::Model* /*mo
     return nullptr;
 }
 
+// Each part checks the switch itself, and the line is said also while it is off.
 void Device::rebind() {
-    if (!getEnableRebind())
-        return;
     const auto alive = vyr::keepAlive(this);
     vyr::Device::rebind();
     std::cout << getPath() << ": Rebinding " << m_buffers.size() << " buffers\n";

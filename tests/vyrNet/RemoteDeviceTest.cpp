@@ -1,5 +1,6 @@
 #include <vyr/Init.h>
 #include <vyr/device/CpuDevice.h>
+#include <vyr/object/RebindScope.h>
 #include <vyrData/CpuBuffer.h>
 #include <vyrData/format/AbstractFormat.h>
 #include <vyrNet/RemoteBuffer.h>
@@ -191,6 +192,19 @@ TEST_F(RemoteDevices, PairValuesThatEitherSideBound) {
     serverA->set(5);
     serverB->set(6);
     EXPECT_TRUE(pumpUntil([&] { return clientA->get() == 5 && clientB->get() == 6; }));
+}
+
+TEST_F(RemoteDevices, CountTheirBuffersAtEachRebind) {
+    vyrData::Buffer* sink = addBuffer(place("Sink"), "rows", "Real");
+    Device* link = connect();
+    link->bindBuffer(sink, "Source.rows");
+    vyr::test::StreamCapture output(std::cout);
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        const vyr::RebindScope scope(enabled);
+        link->rebind();
+        EXPECT_THAT(output.take(), HasSubstr(link->getPath() + ": Rebinding 1 buffers\n"));
+    }
 }
 
 TEST_F(RemoteDevices, BindNothingButValuesAndBuffers) {
