@@ -72,6 +72,8 @@ void Device::Binding::rebind() {
     device->removeObject(this);
     if (auto* buffer = dynamic_cast<vyrData::Buffer*>(local))
         device->bindBuffer(buffer, m_remote);
+    // The value is not bound to the remote path, which names the peer's value: here it would lead to nothing, or to
+    // whatever this tree holds there, which the value would then follow. The pairing takes the path as it is.
     else if (vyr::AbstractValue* value = vyr::valueOf(local))
         device->bindValue(value, m_remote);
     else
