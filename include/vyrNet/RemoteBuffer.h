@@ -18,6 +18,9 @@ class Device;
 /// order. Its storage is the message itself, a header of 12 bytes in front of the rows, which is sent in place and
 /// takes the rows just before its first byte goes. At most one update is on its way at a time, so changes made until
 /// then go with it, and those made later cost one more, which carries the Buffer's state of then.
+///
+/// A Buffer has one copy on each device, so a Buffer that both sides bind on one connection has one copy that does
+/// both: it streams, and takes the peer's rows too. Rows that it takes are not sent back.
 class VYR_EXPORT Buffer : public vyrData::DeviceBuffer {
 public:
     static constexpr std::size_t HEADER_SIZE = 12;
@@ -30,7 +33,7 @@ public:
     [[nodiscard]] bool isReadOnly() const { return m_readOnly; }
 
     /// Makes it one that only receives.
-    void setReadOnly() { m_readOnly = true; }
+    void setReadOnly();
 
     /// Moves to the Buffer that the path now leads to, while rebinding is on.
     void rebind() override;
@@ -71,6 +74,12 @@ private:
     /// send. None when they are more than a message holds: then the update is not sent.
     [[nodiscard]] std::optional<std::uint32_t> fillUpdate();
 
+    /// Lets the peer's rows for the binding `id` of this side arrive through it, in the format.
+    void receiveAs(std::size_t id, const vyrData::AbstractFormat* format);
+
+    /// Whether the peer's rows for the binding `id` of this side arrive through it.
+    [[nodiscard]] bool receivesAs(std::size_t id) const { return m_receivedFormat && m_receivedId == id; }
+
     void updateCallback(vyrData::Buffer* buffer);
     void transferCompleted();
     void writeHeader();
@@ -92,6 +101,9 @@ private:
     bool m_isFilling = false;
     bool m_readOnly = false;
     bool m_detached = false;
+    bool m_receiving = false; ///< While it takes the peer's rows, which are not sent back.
+    std::size_t m_receivedId = 0;
+    const vyrData::AbstractFormat* m_receivedFormat = nullptr; ///< Of the peer's rows; none when it only streams.
     vyr::VyrString m_path;
 };
 

@@ -83,7 +83,7 @@ public:
     void bindValue(vyr::AbstractValue* value);
 
     /// Asks the peer to stream its buffer at the path into this one, in the format of this one's CPU copy. Refused, as
-    /// an Error, for a format that cannot cross.
+    /// an Error, for a format that cannot cross, and for a Buffer that this side has bound on the connection already.
     void bindBuffer(vyrData::Buffer* buffer, const vyr::VyrString& remotePath);
 
     /// Queues a message whose header is already in network byte order. The payload is not copied: it must stay as it is
@@ -167,6 +167,9 @@ private:
     void disconnect();
 
     void bindValue(vyr::AbstractValue* value, const vyr::VyrString& remotePath);
+
+    /// The Buffer's copy on this device, if it has one.
+    [[nodiscard]] Buffer* copyOf(vyrData::Buffer* buffer);
     void queueBindMessage(MessageType type, vyr::VectorPOD<unsigned char>&& payload);
 
     /// Whether rows or values of the format may go to a peer: plain data, without addresses.

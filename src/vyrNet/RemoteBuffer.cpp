@@ -63,6 +63,16 @@ void Buffer::reallocate(std::size_t capacity, bool /*keep*/) {
     m_storageBytes = bytes;
 }
 
+void Buffer::setReadOnly() {
+    m_readOnly = true;
+    receiveAs(m_id, getFormat());
+}
+
+void Buffer::receiveAs(std::size_t id, const vyrData::AbstractFormat* format) {
+    m_receivedId = id;
+    m_receivedFormat = format;
+}
+
 void Buffer::setAbstractBuffer(vyrData::Buffer* buffer) {
     if (!m_readOnly && getAbstractBuffer())
         getAbstractBuffer()->getUpdateEvent().removeCallback(&m_updateCallback);
@@ -97,6 +107,8 @@ void Buffer::initializeElements(vyrData::DeviceBuffer* buffer, const vyr::IndexR
 // A Buffer that is resized and then committed changes twice, and sending its rows twice would halve the rate of
 // mirroring. So an update takes the rows only when its first byte goes, and the changes made until then go with it.
 void Buffer::updateCallback(vyrData::Buffer* /*buffer*/) {
+    if (m_receiving)
+        return;
     if (!m_inFlight)
         return sendBufferUpdate();
     if (m_pending)
@@ -167,7 +179,8 @@ void Buffer::writeHeader() {
 }
 
 // The path of a copy that only receives is the peer's, which means nothing here. A copy that has been detached stays
-// so, also while the tree goes down.
+// so, also while the tree goes down. One that streams and receives takes the peer's rows along to the Buffer that now
+// has its path.
 void Buffer::rebind() {
     if (!getEnableRebind() || m_readOnly || m_detached)
         return;

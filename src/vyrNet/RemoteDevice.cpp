@@ -12,6 +12,7 @@
 #include <vyrNet/RemoteBuffer.h>
 #include <vyrNet/RemoteValue.h>
 
+#include "vyr/ScopedAssignment.h"
 #include "vyr/object/Descriptions.h"
 #include "vyr/object/KeepAlive.h"
 #include "vyrNet/Wire.h"
@@ -71,6 +72,8 @@ void Device::Binding::rebind() {
     device->removeObject(this);
     if (auto* buffer = dynamic_cast<vyrData::Buffer*>(local))
         device->bindBuffer(buffer, m_remote);
+    // The value is not bound to the remote path, which names the peer's value: here it would lead to nothing, or to
+    // whatever this tree holds there, which the value would then follow. The pairing takes the path as it is.
     else if (vyr::AbstractValue* value = vyr::valueOf(local))
         device->bindValue(value, m_remote);
     else
@@ -188,7 +191,9 @@ void Device::bindBuffer(vyrData::Buffer* buffer, const VyrString& remotePath) {
         VYR_ERROR() << getPath() << ": Can not bind '" << buffer->getPath() << "', the device is not connected";
         return;
     }
-    if (buffer->hasDeviceBuffer(this)) {
+    // A Buffer that the peer bound streams through its copy here, which takes the peer's rows too.
+    Buffer* streaming = copyOf(buffer);
+    if (streaming && streaming->m_receivedFormat) {
         VYR_ERROR() << getPath() << ": The buffer '" << buffer->getPath() << "' is bound on this connection already";
         return;
     }
@@ -203,10 +208,19 @@ void Device::bindBuffer(vyrData::Buffer* buffer, const VyrString& remotePath) {
     message.string(format->getName());
     queueBindMessage(BIND_BUFFER, std::move(message.bytes()));
 
+    if (streaming) {
+        streaming->receiveAs(id, format);
+        m_buffers.push_back(streaming);
+        return;
+    }
     const vyr::ref_ptr<Buffer> proxy = new Buffer(buffer->getType(), format, remotePath, this, id);
     proxy->setReadOnly();
     buffer->registerDeviceBuffer(proxy);
     m_buffers.push_back(proxy);
+}
+
+Buffer* Device::copyOf(vyrData::Buffer* buffer) {
+    return buffer->hasDeviceBuffer(this) ? static_cast<Buffer*>(buffer->getDeviceBuffer(this)) : nullptr;
 }
 
 void Device::queueBindMessage(MessageType type, vyr::VectorPOD<unsigned char>&& payload) {
@@ -411,24 +425,33 @@ void Device::handleBindBuffer(const unsigned char* payload, std::uint32_t size) 
     wire::Reader reader(payload, size);
     const std::uint32_t id = reader.word();
     const VyrString path = reader.string();
-    const VyrString typeName = reader.string();
+    // The type name is the peer's own, which may be spelled otherwise: the format is looked up in the Buffer's type.
+    static_cast<void>(reader.string());
     const VyrString formatName = reader.string();
     reader.expectEnd();
 
     auto* buffer = dynamic_cast<vyrData::Buffer*>(vyr::root()->getResource(vyr::Path(path)));
     if (!buffer)
         refuse("The peer bound the buffer '" + path + "', which does not exist");
-    if (buffer->getType()->getName().str() != typeName)
-        refuse("The peer bound the buffer '" + path + "' as " + typeName + ", which it is not");
     const vyrData::AbstractFormat* format = buffer->getType()->getFormat(formatName);
     if (!format)
         refuse("The peer bound the buffer '" + path + "' in the format " + formatName + ", which it does not have");
-    if (buffer->hasDeviceBuffer(this))
-        refuse("The peer bound the buffer '" + path + "', which is bound on this connection already");
+    // One copy streams to the peer, and it cannot send two messages in one storage.
+    const vyr::ref_ptr<Buffer> bound = copyOf(buffer);
+    if (bound && !bound->isReadOnly())
+        refuse("The peer bound the buffer '" + path + "', which it has bound on this connection already");
     if (!mayCross(format) || !canSwap(format))
         refuse("The peer bound the buffer '" + path + "', which can not be mirrored");
 
     const vyr::ref_ptr<Buffer> proxy = new Buffer(buffer->getType(), format, path, this, id);
+    // A Buffer has one copy on this device, so the one that streams takes over the rows that this side bound, in the
+    // format that it asked for, and takes the place of the copy that only received them.
+    if (bound) {
+        VYR_ASSERT(m_buffers[bound->m_receivedId] == bound, "A remote buffer is not at the place of its id");
+        proxy->receiveAs(bound->m_receivedId, bound->m_receivedFormat);
+        m_buffers[bound->m_receivedId] = proxy;
+        bound->detach();
+    }
     m_buffers.push_back(proxy);
     // Registering sends the first update.
     buffer->registerDeviceBuffer(proxy);
@@ -440,10 +463,10 @@ void Device::handleBufferUpdate(const unsigned char* payload, std::uint32_t size
     const std::uint32_t id = reader.word();
     const std::uint32_t count = reader.word();
     const std::uint32_t first = reader.word();
-    if (id >= m_buffers.size() || !m_buffers[id]->isReadOnly())
+    if (id >= m_buffers.size() || !m_buffers[id]->receivesAs(id))
         refuse(VyrString::format("The peer sent rows for the buffer %u, which this side did not bind", id));
-    const vyr::ref_ptr<const Buffer> proxy = m_buffers[id];
-    const vyrData::AbstractFormat* format = proxy->getFormat();
+    const vyr::ref_ptr<Buffer> proxy = m_buffers[id];
+    const vyrData::AbstractFormat* format = proxy->m_receivedFormat;
     const std::uint64_t rows = std::uint64_t(first) + count;
     const std::size_t rowSize = format->getSize();
     if (rows > std::numeric_limits<std::uint64_t>::max() / rowSize)
@@ -455,6 +478,8 @@ void Device::handleBufferUpdate(const unsigned char* payload, std::uint32_t size
     vyrData::Buffer* buffer = proxy->getAbstractBuffer();
     if (!buffer)
         return;
+    // So that a copy which also streams the Buffer does not send the rows back.
+    const vyr::ScopedAssignment receiving(proxy->m_receiving, true);
     vyrData::CpuBuffer* cpu = buffer->getCpuBuffer();
     cpu->update();
     const std::size_t before = cpu->size();
@@ -492,9 +517,8 @@ vyr::Object* Device::getResourceImpl(const vyr::Path& /*path*/, vyr::Model* /*mo
     return nullptr;
 }
 
+// Each part checks the switch itself, and the line is said also while it is off.
 void Device::rebind() {
-    if (!getEnableRebind())
-        return;
     const auto alive = vyr::keepAlive(this);
     vyr::Device::rebind();
     std::cout << getPath() << ": Rebinding " << m_buffers.size() << " buffers\n";

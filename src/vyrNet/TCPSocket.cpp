@@ -16,6 +16,7 @@ std::size_t movedBy(const platform::Transfer& transfer, Socket* socket, const ch
     switch (transfer.outcome) {
     case platform::Transfer::MOVED:
         return transfer.count;
+    // Not a failure: a pump that must never wait tries a non-blocking socket and goes on when it moves nothing.
     case platform::Transfer::WOULD_BLOCK:
         return 0;
     case platform::Transfer::CLOSED:

@@ -180,6 +180,67 @@ TEST_F(RawPeers, ReadOurBytesAndSendTheirsOneAtATimeInTheOtherByteOrder) {
     EXPECT_EQ(peer.available(), "");
 }
 
+// The type name in a bind is the peer's own: the format is looked up in the Buffer's type.
+TEST_F(RawPeers, WhoNameTheTypeOfABufferTheirOwnWayGetItsRows) {
+    Peer& peer = join();
+    peer.send(message(0x800, word(0) + text("Raw.rows") + text("Double") + text("32bit")));
+    expectMessage(peer,
+                  message(0x900, word(0) + word(3) + word(0) + bigEndian(1.0f) + bigEndian(2.0f) + bigEndian(3.0f)));
+}
+
+// A Buffer that both sides bind on one connection takes the peer's rows through the binding of this side and streams
+// its own through the peer's, each in the format that its binder asked for. The rows that it takes are not sent back.
+TEST_F(RawPeers, WhoBindABufferThatThisSideBindsTooGetItsRowsAndSendTheirs) {
+    struct Case {
+        const char* what;
+        bool peerFirst;
+        const char* format;
+        std::string (*row)(double);
+    };
+    const std::vector<Case> cases = {
+        {"this side first", false, "64bit", [](double row) { return bigEndian(row); }},
+        {"the peer first, in another format", true, "32bit",
+         [](double row) { return bigEndian(static_cast<float>(row)); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Peer& peer = join();
+        Device* device = accepted();
+        vyr::Component* owner = place(test.peerFirst ? "PeerFirst" : "OursFirst");
+        vyrData::Buffer* both = addBuffer(owner, "rows", "Real:64bit");
+        write(both, {1.0, 2.0});
+        // Each side's id is the size of its own table.
+        const std::uint32_t ours = test.peerFirst ? 1 : 0;
+        const std::uint32_t theirs = test.peerFirst ? 0 : 1;
+        const auto bindHere = [&] {
+            device->bindBuffer(both, "Their.rows");
+            expectMessage(peer, message(0x800, word(ours) + text("Their.rows") + text("Real") + text("64bit")));
+        };
+        const auto bindThere = [&] {
+            peer.send(message(0x800, word(theirs) + text(owner->getName().str() + ".rows") + text("Real") +
+                                         text(test.format)));
+            expectMessage(peer, message(0x900, word(theirs) + word(2) + word(0) + test.row(1.0) + test.row(2.0)));
+        };
+        test.peerFirst ? (bindThere(), bindHere()) : (bindHere(), bindThere());
+        EXPECT_EQ(device->getNumBuffers(), 2u);
+
+        peer.send(
+            message(0x900, word(ours) + word(3) + word(0) + littleEndian(7.0) + littleEndian(8.0) + littleEndian(9.0)));
+        EXPECT_TRUE(pumpUntil([&] { return rowsOf(both) == std::vector{7.0, 8.0, 9.0}; }));
+        pump();
+        EXPECT_EQ(peer.available(), "");
+        write(both, {5.0});
+        expectMessage(peer, message(0x900, word(theirs) + word(1) + word(0) + test.row(5.0)));
+
+        // A Buffer that is gone takes no more rows, and sends none.
+        owner->removeObject(both);
+        peer.send(message(0x900, word(ours) + word(1) + word(0) + littleEndian(6.0)));
+        pump();
+        EXPECT_EQ(peer.available(), "");
+        EXPECT_EQ(m_host->getNumRemoteDevices(), m_peers.size());
+    }
+}
+
 // What the host says of a peer as it comes and goes.
 TEST_F(RawPeers, AreGreetedAndSeenOffInTheOutput) {
     vyr::test::StreamCapture output(std::cout);

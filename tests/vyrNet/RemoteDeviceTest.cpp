@@ -1,5 +1,6 @@
 #include <vyr/Init.h>
 #include <vyr/device/CpuDevice.h>
+#include <vyr/object/RebindScope.h>
 #include <vyrData/CpuBuffer.h>
 #include <vyrData/format/AbstractFormat.h>
 #include <vyrNet/RemoteBuffer.h>
@@ -114,6 +115,34 @@ TEST_F(RemoteDevices, FollowTheirPathToAnotherBufferOfTheSameHistory) {
     EXPECT_TRUE(pumpUntil([&] { return rowsOf(sink) == std::vector{3.0, 4.0}; }));
 }
 
+// Each side streams its Buffer into the other's, so on one connection each Buffer both sends and takes rows. A Buffer
+// that sent back the rows it took would echo them for ever.
+TEST_F(RemoteDevices, MirrorTwoBuffersIntoEachOtherOnOneConnection) {
+    vyrData::Buffer* near = addBuffer(place("Near"), "rows", "Real:64bit");
+    vyrData::Buffer* far = addBuffer(place("Far"), "rows", "Real:32bit");
+    Device* link = connect();
+    link->bindBuffer(near, "Far.rows");
+    accepted()->bindBuffer(far, "Near.rows");
+    pump(100);
+    ASSERT_EQ(m_host->getNumRemoteDevices(), 1);
+    ASSERT_EQ(link->getNumBuffers() + accepted()->getNumBuffers(), 4);
+    int changes = 0;
+    const vyr::Callback1<vyrData::Buffer*> count = [&](vyrData::Buffer* /*buffer*/) { ++changes; };
+    for (vyrData::Buffer* buffer : {near, far})
+        buffer->getUpdateEvent().addCallback(&count);
+
+    write(near, {1.0, 2.0});
+    EXPECT_TRUE(pumpUntil([&] { return rowsOf(far) == std::vector{1.0, 2.0}; }));
+    write(far, {3.0});
+    EXPECT_TRUE(pumpUntil([&] { return rowsOf(near) == std::vector{3.0}; }));
+    pump(100);
+    // Each write is a resize and a commit, and each arrival a resize and a commit of the other Buffer.
+    EXPECT_EQ(changes, 8);
+    EXPECT_EQ(link->getNumQueuedMessages() + accepted()->getNumQueuedMessages(), 0);
+    for (vyrData::Buffer* buffer : {near, far})
+        buffer->getUpdateEvent().removeCallback(&count);
+}
+
 TEST_F(RemoteDevices, MirrorAValueBothWaysAndKeepThePairing) {
     vyr::Value<double>* remote = addValue(place("Server"), "time", 1.5);
     vyr::ref_ptr<vyr::Component> loaded = loadChildren(vyr::VyrString::format(R"(
@@ -163,6 +192,19 @@ TEST_F(RemoteDevices, PairValuesThatEitherSideBound) {
     serverA->set(5);
     serverB->set(6);
     EXPECT_TRUE(pumpUntil([&] { return clientA->get() == 5 && clientB->get() == 6; }));
+}
+
+TEST_F(RemoteDevices, CountTheirBuffersAtEachRebind) {
+    vyrData::Buffer* sink = addBuffer(place("Sink"), "rows", "Real");
+    Device* link = connect();
+    link->bindBuffer(sink, "Source.rows");
+    vyr::test::StreamCapture output(std::cout);
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled);
+        const vyr::RebindScope scope(enabled);
+        link->rebind();
+        EXPECT_THAT(output.take(), HasSubstr(link->getPath() + ": Rebinding 1 buffers\n"));
+    }
 }
 
 TEST_F(RemoteDevices, BindNothingButValuesAndBuffers) {
