@@ -18,7 +18,7 @@ public:
     ///
     /// - the plug-in that is registered for that path, whatever the implementation name;
     /// - the one that the library "a/b.dll" in the plug-in search list registers. It stays loaded;
-    /// - the first element of the description "a/b.vyrComponent", or the first with that "implementation".
+    /// - the first "Component" element of the description "a/b.vyrComponent", or the first with that "implementation".
     ///
     /// Null when that is no component. A description that is missing is an Error; one that depends on itself throws.
     [[nodiscard]] Component* create(const Path& path, const Name& implementationName, Device* device);
