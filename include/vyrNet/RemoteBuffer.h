@@ -74,8 +74,9 @@ private:
     /// send. None when they are more than a message holds: then the update is not sent.
     [[nodiscard]] std::optional<std::uint32_t> fillUpdate();
 
-    /// Lets the peer's rows for the binding `id` of this side arrive through it, in the format.
-    void receiveAs(std::size_t id, const vyrData::AbstractFormat* format);
+    /// Lets the peer's rows for the binding `id` of this side, of the peer's Buffer at the path, arrive through it, in
+    /// the format.
+    void receiveAs(std::size_t id, const vyrData::AbstractFormat* format, const vyr::VyrString& path);
 
     /// Whether the peer's rows for the binding `id` of this side arrive through it.
     [[nodiscard]] bool receivesAs(std::size_t id) const { return m_receivedFormat && m_receivedId == id; }
@@ -104,6 +105,7 @@ private:
     bool m_receiving = false; ///< While it takes the peer's rows, which are not sent back.
     std::size_t m_receivedId = 0;
     const vyrData::AbstractFormat* m_receivedFormat = nullptr; ///< Of the peer's rows; none when it only streams.
+    vyr::VyrString m_receivedPath;
     vyr::VyrString m_path;
 };
 

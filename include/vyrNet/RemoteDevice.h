@@ -170,6 +170,11 @@ private:
 
     /// The Buffer's copy on this device, if it has one.
     [[nodiscard]] Buffer* copyOf(vyrData::Buffer* buffer);
+
+    /// Makes the copy that takes the peer's rows for the binding `id` of this side into the Buffer, if there is one,
+    /// and puts it at its id in the table.
+    void receiveInto(vyrData::Buffer* buffer, std::size_t id, const vyrData::AbstractFormat* format,
+                     const vyr::VyrString& remotePath);
     void queueBindMessage(MessageType type, vyr::VectorPOD<unsigned char>&& payload);
 
     /// Whether rows or values of the format may go to a peer: plain data, without addresses.

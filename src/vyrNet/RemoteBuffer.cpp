@@ -65,12 +65,13 @@ void Buffer::reallocate(std::size_t capacity, bool /*keep*/) {
 
 void Buffer::setReadOnly() {
     m_readOnly = true;
-    receiveAs(m_id, getFormat());
+    receiveAs(m_id, getFormat(), m_path);
 }
 
-void Buffer::receiveAs(std::size_t id, const vyrData::AbstractFormat* format) {
+void Buffer::receiveAs(std::size_t id, const vyrData::AbstractFormat* format, const vyr::VyrString& path) {
     m_receivedId = id;
     m_receivedFormat = format;
+    m_receivedPath = path;
 }
 
 void Buffer::setAbstractBuffer(vyrData::Buffer* buffer) {
@@ -179,8 +180,8 @@ void Buffer::writeHeader() {
 }
 
 // The path of a copy that only receives is the peer's, which means nothing here. A copy that has been detached stays
-// so, also while the tree goes down. One that streams and receives takes the peer's rows along to the Buffer that now
-// has its path.
+// so, also while the tree goes down. One that streams and receives leaves the receiving to a copy of its own, which
+// stays with the Buffer that this side bound.
 void Buffer::rebind() {
     if (!getEnableRebind() || m_readOnly || m_detached)
         return;
@@ -192,6 +193,10 @@ void Buffer::rebind() {
     const auto alive = vyr::keepAlive(this);
     if (owner)
         owner->unregisterDeviceBuffer(this);
+    if (m_receivedFormat) {
+        m_remoteDevice->receiveInto(owner, m_receivedId, m_receivedFormat, m_receivedPath);
+        m_receivedFormat = nullptr;
+    }
     found->registerDeviceBuffer(this);
 }
 

@@ -209,14 +209,23 @@ void Device::bindBuffer(vyrData::Buffer* buffer, const VyrString& remotePath) {
     queueBindMessage(BIND_BUFFER, std::move(message.bytes()));
 
     if (streaming) {
-        streaming->receiveAs(id, format);
+        streaming->receiveAs(id, format, remotePath);
         m_buffers.push_back(streaming);
         return;
     }
-    const vyr::ref_ptr<Buffer> proxy = new Buffer(buffer->getType(), format, remotePath, this, id);
+    receiveInto(buffer, id, format, remotePath);
+}
+
+void Device::receiveInto(vyrData::Buffer* buffer, std::size_t id, const vyrData::AbstractFormat* format,
+                         const VyrString& remotePath) {
+    const vyr::ref_ptr<Buffer> proxy = new Buffer(format->getType(), format, remotePath, this, id);
     proxy->setReadOnly();
-    buffer->registerDeviceBuffer(proxy);
-    m_buffers.push_back(proxy);
+    if (buffer)
+        buffer->registerDeviceBuffer(proxy);
+    if (id == m_buffers.size())
+        m_buffers.push_back(proxy);
+    else
+        m_buffers[id] = proxy;
 }
 
 Buffer* Device::copyOf(vyrData::Buffer* buffer) {
@@ -448,7 +457,7 @@ void Device::handleBindBuffer(const unsigned char* payload, std::uint32_t size) 
     // format that it asked for, and takes the place of the copy that only received them.
     if (bound) {
         VYR_ASSERT(m_buffers[bound->m_receivedId] == bound, "A remote buffer is not at the place of its id");
-        proxy->receiveAs(bound->m_receivedId, bound->m_receivedFormat);
+        proxy->receiveAs(bound->m_receivedId, bound->m_receivedFormat, bound->m_receivedPath);
         m_buffers[bound->m_receivedId] = proxy;
         bound->detach();
     }

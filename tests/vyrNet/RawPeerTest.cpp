@@ -1,4 +1,5 @@
 #include <vyr/device/CpuDevice.h>
+#include <vyr/object/RebindScope.h>
 #include <vyrData/CpuBuffer.h>
 #include <vyrNet/RemoteBuffer.h>
 
@@ -239,6 +240,37 @@ TEST_F(RawPeers, WhoBindABufferThatThisSideBindsTooGetItsRowsAndSendTheirs) {
         EXPECT_EQ(peer.available(), "");
         EXPECT_EQ(m_host->getNumRemoteDevices(), m_peers.size());
     }
+}
+
+// The copy of a Buffer that both sides bind streams from the Buffer at its path, which may come to be another one. The
+// binding of this side stays with the Buffer that it bound.
+TEST_F(RawPeers, WhoBindABufferThatThisSideBindsTooKeepBothBindingsWhenItsPathMoves) {
+    Peer& peer = join();
+    Device* device = accepted();
+    vyr::Component* owner = place("Moving");
+    const vyr::ref_ptr<vyrData::Buffer> bound = addBuffer(owner, "rows", "Real:64bit");
+    write(bound.get(), {1.0});
+    device->bindBuffer(bound.get(), "Their.rows");
+    expectMessage(peer, message(0x800, word(0) + text("Their.rows") + text("Real") + text("64bit")));
+    peer.send(message(0x800, word(1) + text("Moving.rows") + text("Real") + text("64bit")));
+    expectMessage(peer, message(0x900, word(1) + word(1) + word(0) + bigEndian(1.0)));
+
+    // The same changes, so that the copy takes the new Buffer's rows.
+    owner->removeObject(bound.get());
+    vyrData::Buffer* next = addBuffer(owner, "rows", "Real:64bit");
+    write(next, {2.0});
+    {
+        const vyr::RebindScope enabled(true);
+        device->rebind();
+    }
+    expectMessage(peer, message(0x900, word(1) + word(1) + word(0) + bigEndian(2.0)));
+
+    peer.send(message(0x900, word(0) + word(1) + word(0) + littleEndian(9.0)));
+    EXPECT_TRUE(pumpUntil([&] { return rowsOf(bound.get()) == std::vector{9.0}; }));
+    EXPECT_EQ(rowsOf(next), std::vector{2.0});
+    pump();
+    EXPECT_EQ(peer.available(), "");
+    EXPECT_EQ(device->getNumBuffers(), 2u);
 }
 
 // What the host says of a peer as it comes and goes.
